@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace kiso {
+
+// Conversions for the platform edge only (terminal, window titles, file names on disk, JSON): the
+// engine itself keeps Shift-JIS bytes throughout.
+
+// Bytes that form no character become U+FFFD.
+std::string Cp932ToUtf8(std::string_view sjis);
+// Characters code page 932 cannot hold, and malformed UTF-8, become '?'.
+std::string Utf8ToCp932(std::string_view utf8);
+
+}  // namespace kiso
