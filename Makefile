@@ -42,7 +42,7 @@ test: asan
 		ctest --output-on-failure -j $(JOBS)
 
 bench: release
-	@for b in $(BUILD)/bin/*_bench; do echo "== $$b"; $$b || exit 1; done
+	@python3 scripts/bench-report.py $(BUILD)/bin/*_bench
 
 fuzz: fuzz-build
 	@./scripts/run-fuzz.sh $(FUZZ_BUILD)/bin $(FUZZ_SECONDS)

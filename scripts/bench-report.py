@@ -1,0 +1,27 @@
+#!/usr/bin/env python3
+"""Runs the benchmark executables given and prints, for each benchmark family, the time of every
+variant as a ratio to the family's comparison point (the variant whose name contains "baseline").
+A family is the benchmark name up to its first '_'."""
+import json
+import subprocess
+import sys
+
+failed = False
+for exe in sys.argv[1:]:
+    run = subprocess.run([exe, "--benchmark_format=json"], capture_output=True, text=True)
+    if run.returncode != 0:
+        print(run.stderr, file=sys.stderr)
+        failed = True
+        continue
+    results = json.loads(run.stdout)["benchmarks"]
+    families = {}
+    for r in results:
+        family = r["name"].split("_", 1)[0]
+        families.setdefault(family, []).append(r)
+    for family, rows in families.items():
+        base = next((r for r in rows if "baseline" in r["name"]), None)
+        for r in rows:
+            t = r["cpu_time"]
+            ratio = f"{t / base['cpu_time']:.2f}x" if base else "-"
+            print(f"{r['name']:<60} {t:12.1f} {r['time_unit']:<3} {ratio:>8}")
+sys.exit(1 if failed else 0)
