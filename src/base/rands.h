@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace kiso {
+
+// The small deterministic generator behind archive-name scrambling and shuffled image rows:
+// state := state * 5 + increment, wrapping at 32 bits. The same increment always gives the same
+// sequence, which stored data depends on.
+class TKsRandom {
+  public:
+    explicit TKsRandom(int32_t increment) : increment_(increment) {}
+
+    int32_t Next();
+    // Fills the pool with 0 .. n-1.
+    void Reset(int32_t n);
+    // Removes and returns a pool entry chosen by the next state; drawing n times after Reset(n)
+    // gives a permutation of 0 .. n-1. An empty pool gives -1 (the state still advances).
+    int32_t Draw();
+
+    int32_t PoolSize() const { return static_cast<int32_t>(pool_.size()); }
+
+  private:
+    int32_t increment_;
+    uint32_t state_ = 0;
+    std::vector<int32_t> pool_;
+};
+
+}  // namespace kiso

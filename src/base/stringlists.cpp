@@ -1,0 +1,42 @@
+#include "base/stringlists.h"
+
+#include "base/paths.h"
+#include "base/sjis.h"
+
+namespace kiso {
+
+void TTabStrings::SetText(std::string_view line) {
+    fields_.clear();
+    size_t start = 0;
+    for (size_t i = 0; i < line.size(); i += CharLength(line, i)) {
+        if (line[i] == delimiter_) {
+            fields_.emplace_back(line.substr(start, i - start));
+            start = i + 1;
+        }
+    }
+    if (start < line.size()) fields_.emplace_back(line.substr(start));
+}
+
+void TTabStrings::Clear() {
+    fields_.clear();
+}
+
+std::string TTabStrings::Field(int index) const {
+    if (index < 0 || index >= Count()) return {};
+    return fields_[static_cast<size_t>(index)];
+}
+
+int32_t TFolderDiskList::DiscOf(std::string_view path) const {
+    std::string rest = AnsiUpperCase(path);
+    while (!rest.empty()) {
+        const std::string key = IncludeTrailingBackslash(rest);
+        for (const auto& [folder, disc] : entries_) {
+            if (SameText(IncludeTrailingBackslash(folder), key)) return disc;
+        }
+        const size_t cut = LastDelimiter(rest, '\\');
+        rest.resize(cut == std::string::npos ? 0 : cut);
+    }
+    return 0;
+}
+
+}  // namespace kiso

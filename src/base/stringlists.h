@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace kiso {
+
+// The fields of one line of delimited text (tab-separated unless told otherwise).
+class TTabStrings {
+  public:
+    explicit TTabStrings(char delimiter = '\t') : delimiter_(delimiter) {}
+
+    // Splits at every delimiter byte that is not the second byte of a double-byte character.
+    // Every field before a delimiter counts, empty ones too; the text after the last delimiter
+    // only when it is not empty.
+    void SetText(std::string_view line);
+    void Clear();
+
+    int Count() const { return static_cast<int>(fields_.size()); }
+    // The field, or the empty string past the end.
+    std::string Field(int index) const;
+
+    char Delimiter() const { return delimiter_; }
+    void SetDelimiter(char delimiter) { delimiter_ = delimiter; }
+
+  private:
+    char delimiter_;
+    std::vector<std::string> fields_;
+};
+
+// Which disc of a multi-disc game holds each folder.
+class TFolderDiskList {
+  public:
+    void Add(std::string folder, int32_t disc) { entries_.emplace_back(std::move(folder), disc); }
+    void Clear() { entries_.clear(); }
+    int Count() const { return static_cast<int>(entries_.size()); }
+    const std::pair<std::string, int32_t>& Entry(int index) const {
+        return entries_[static_cast<size_t>(index)];
+    }
+
+    // The disc of the path's nearest listed folder: the path itself, then each parent in turn,
+    // compared ignoring case; 0 when none is listed.
+    int32_t DiscOf(std::string_view path) const;
+
+  private:
+    std::vector<std::pair<std::string, int32_t>> entries_;
+};
+
+}  // namespace kiso
