@@ -22,14 +22,24 @@ def double(lead, trail):
 
 
 singles = [single(b) for b in range(256)]
-doubles = [double(l, t) for l in LEADS for t in range(TRAIL_FIRST, TRAIL_LAST + 1)]
+double_codes = [l * 256 + t for l in LEADS for t in range(TRAIL_FIRST, TRAIL_LAST + 1)]
+doubles = [double(c >> 8, c & 0xFF) for c in double_codes]
+
+
+def preference(code):
+    """Rank of a code among the codes of one character; Windows writes the lowest. The standard JIS X 0208
+    code comes first, then NEC row 13 (0x87), then the IBM extensions (0xFA-0xFC); the NEC-selected IBM
+    extensions (0xED, 0xEE) are only ever read. Python's own cp932 encoder prefers 0xED/0xEE, so a name
+    written on Windows with one of those characters would not survive a round trip through it."""
+    lead = code >> 8
+    group = 3 if lead in (0xED, 0xEE) else 2 if 0xFA <= lead <= 0xFC else 1 if lead == 0x87 else 0
+    return (group, code)
+
 
 encode = {}
-for cp in set(singles[0x80:]) | set(doubles):
-    if cp == 0:
-        continue
-    encoded = chr(cp).encode("cp932")
-    encode[cp] = int.from_bytes(encoded, "big")
+for code, cp in list(zip(range(0x80, 0x100), singles[0x80:])) + list(zip(double_codes, doubles)):
+    if cp != 0 and (cp not in encode or preference(code) < preference(encode[cp])):
+        encode[cp] = code
 pairs = sorted(encode.items())
 
 

@@ -18,7 +18,7 @@ struct UnicodeToCp932 {
 // 0 marks a byte or pair with no character.
 extern const uint16_t kSingleToUnicode[256];
 extern const uint16_t kDoubleToUnicode[kLeadCount * kTrailCount];
-// Sorted by unicode; where several codes decode to one character, the code an encoder writes.
+// Sorted by unicode; where several codes decode to one character, the one Windows writes.
 extern const UnicodeToCp932 kUnicodeToCp932[];
 extern const size_t kUnicodeToCp932Count;
 
