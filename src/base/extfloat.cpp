@@ -9,7 +9,7 @@ namespace kiso {
 namespace {
 
 constexpr int kBias = 16383;
-constexpr int kSpecialExponent = 0x7FFF;
+constexpr int kInfOrNanExponent = 0x7FFF;
 constexpr uint64_t kIntegerBit = uint64_t{1} << 63;
 constexpr uint64_t kQuietBit = uint64_t{1} << 62;
 
@@ -47,7 +47,7 @@ Float DecodeExtended(std::span<const uint8_t, kExtendedSize> bytes) {
     const int exponent = (bytes[9] & 0x7F) << 8 | bytes[8];
     const bool negative = bytes[9] & 0x80;
 
-    if (exponent == kSpecialExponent)
+    if (exponent == kInfOrNanExponent)
         return WithSign(mantissa == kIntegerBit ? Limits::infinity() : Limits::quiet_NaN(),
                         negative);
     if (exponent != 0 && !(mantissa & kIntegerBit)) return WithSign(Limits::quiet_NaN(), negative);
@@ -70,8 +70,8 @@ Float DecodeExtended(std::span<const uint8_t, kExtendedSize> bytes) {
 template <std::floating_point Float>
 ExtendedBytes EncodeExtended(Float value) {
     const bool negative = std::signbit(value);
-    if (std::isnan(value)) return Pack(negative, kSpecialExponent, kIntegerBit | kQuietBit);
-    if (std::isinf(value)) return Pack(negative, kSpecialExponent, kIntegerBit);
+    if (std::isnan(value)) return Pack(negative, kInfOrNanExponent, kIntegerBit | kQuietBit);
+    if (std::isinf(value)) return Pack(negative, kInfOrNanExponent, kIntegerBit);
     if (value == 0) return Pack(negative, 0, 0);
 
     int power;  // |value| = fraction * 2^power, fraction in [0.5, 1)
@@ -90,7 +90,7 @@ ExtendedBytes EncodeExtended(Float value) {
         mantissa = kIntegerBit;
         ++exponent;
     }
-    if (exponent >= kSpecialExponent) return Pack(negative, kSpecialExponent, kIntegerBit);
+    if (exponent >= kInfOrNanExponent) return Pack(negative, kInfOrNanExponent, kIntegerBit);
     return Pack(negative, exponent, mantissa);
 }
 
