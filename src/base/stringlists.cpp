@@ -5,6 +5,21 @@
 
 namespace kiso {
 
+TArrayString ReadArrayString(TByteReader& reader) {
+    const int32_t count = reader.ReadCount(4);
+    TArrayString strings;
+    strings.reserve(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i)
+        strings.push_back(reader.ReadString());
+    return strings;
+}
+
+void WriteArrayString(TByteWriter& writer, const TArrayString& strings) {
+    writer.WriteCount(strings.size());
+    for (const std::string& s : strings)
+        writer.WriteString(s);
+}
+
 void TTabStrings::SetText(std::string_view line) {
     fields_.clear();
     size_t start = 0;
@@ -37,6 +52,25 @@ int32_t TFolderDiskList::DiscOf(std::string_view path) const {
         rest.resize(cut == std::string::npos ? 0 : cut);
     }
     return 0;
+}
+
+void TFolderDiskList::Read(TByteReader& reader) {
+    const int32_t count = reader.ReadCount(8);
+    std::vector<std::pair<std::string, int32_t>> entries;
+    entries.reserve(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i) {
+        std::string folder = reader.ReadString();
+        entries.emplace_back(std::move(folder), reader.ReadInt32());
+    }
+    entries_ = std::move(entries);
+}
+
+void TFolderDiskList::Write(TByteWriter& writer) const {
+    writer.WriteCount(entries_.size());
+    for (const auto& [folder, disc] : entries_) {
+        writer.WriteString(folder);
+        writer.WriteInt32(disc);
+    }
 }
 
 }  // namespace kiso

@@ -6,7 +6,14 @@
 #include <utility>
 #include <vector>
 
+#include "base/bytestream.h"
+#include "base/lists.h"
+
 namespace kiso {
+
+// Stream form of a string array: int32 count, then each string as int32 length and bytes.
+TArrayString ReadArrayString(TByteReader& reader);
+void WriteArrayString(TByteWriter& writer, const TArrayString& strings);
 
 // The fields of one line of delimited text (tab-separated unless told otherwise).
 class TTabStrings {
@@ -44,6 +51,10 @@ class TFolderDiskList {
     // The disc of the path's nearest listed folder: the path itself, then each parent in turn,
     // compared ignoring case; 0 when none is listed.
     int32_t DiscOf(std::string_view path) const;
+
+    // Stream form: int32 count, then per entry the folder (int32 length and bytes) and the disc.
+    void Read(TByteReader& reader);
+    void Write(TByteWriter& writer) const;
 
   private:
     std::vector<std::pair<std::string, int32_t>> entries_;
