@@ -6,6 +6,7 @@ function(kiso_subsystem_library name)
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  set_property(GLOBAL APPEND PROPERTY KISO_SUBSYSTEMS ${name})
 endfunction()
 
 # One GoogleTest executable per tests/<subsystem> folder.
