@@ -1,29 +1,24 @@
 #include <cstdio>
-#include <cstring>
+#include <string>
+#include <vector>
 
+#include "app/cmdline.h"
 #include "app/version.h"
 
-namespace {
-
-constexpr const char* kUsage =
-    "Usage: kisoplayer [OPTIONS] [PATH ...]\n"
-    "Plays a game. PATHs are game folders or archives; the first one is the base folder.\n"
-    "\n"
-    "  --help       show this text and exit\n"
-    "  --version    show the version and exit\n";
-
-}  // namespace
-
 int main(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0) {
-            std::fputs(kUsage, stdout);
-            return 0;
-        }
-        if (std::strcmp(argv[i], "--version") == 0) {
-            std::printf("kisoplayer %s\n", kiso::kPlayerVersion);
-            return 0;
-        }
+    const kiso::TParsedCommandLine parsed =
+        kiso::ParsePlayerCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    if (!parsed.error.empty()) {
+        std::fprintf(stderr, "kisoplayer: %s (see kisoplayer --help)\n", parsed.error.c_str());
+        return 2;
+    }
+    if (parsed.options.help) {
+        std::fputs(kiso::PlayerUsage(), stdout);
+        return 0;
+    }
+    if (parsed.options.version) {
+        std::printf("kisoplayer %s\n", kiso::kPlayerVersion);
+        return 0;
     }
     std::fputs("kisoplayer: playing games is not available in this build yet\n", stderr);
     return 1;
