@@ -42,7 +42,9 @@ std::string Decompress(std::string_view compressed, const std::string& what) {
     const size_t limit = std::min(kMaxInflatedSize, compressed.size() * kDeflateMaxRatio + 64);
     z_stream z{};
     if (inflateInit(&z) != Z_OK) throw EKisoError("zlib: inflateInit failed");
-    std::string out(std::min(limit, std::max<size_t>(compressed.size() * 4, 4096)), '\0');
+    // Entries are mostly text and pictures that deflate 3 to 8 times: guessing high once costs
+    // less than growing (and copying) twice.
+    std::string out(std::min(limit, std::max<size_t>(compressed.size() * 8, 4096)), '\0');
     size_t in_left = compressed.size();
     size_t produced = 0;
     z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.data()));
@@ -72,6 +74,7 @@ std::string Decompress(std::string_view compressed, const std::string& what) {
         throw EReadError("Stream read error: " + what + ": bad compressed data: " + why);
     }
     out.resize(produced);
+    if (out.capacity() > 2 * produced + 4096) out.shrink_to_fit();
     return out;
 }
 
