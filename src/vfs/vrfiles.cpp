@@ -1,0 +1,207 @@
+#include "vfs/vrfiles.h"
+
+#include <filesystem>
+#include <unordered_set>
+
+#include "base/cp932.h"
+#include "base/paths.h"
+#include "base/sjis.h"
+#include "platform/files.h"
+#include "vfs/vrformat.h"
+#include "vfs/zstreams.h"
+
+namespace kiso {
+namespace {
+
+constexpr size_t kMaxExtFileSize = size_t{256} << 20;
+
+bool HasExtension(const std::string& path, std::string_view extension) {
+    return path.size() > extension.size() &&
+           SameText(std::string_view(path).substr(path.size() - extension.size()), extension);
+}
+
+std::string WithExtension(const std::string& path, std::string_view extension) {
+    const size_t slash = path.rfind('/');
+    const size_t dot = path.rfind('.');
+    const bool has = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+    return path.substr(0, has ? dot : path.size()) + std::string(extension);
+}
+
+// An archive after a program: the file ends with the int32 start of the archive and "kv". A
+// Windows program is known by its extension; a Linux one has none, but never starts with "vf".
+bool IsAppendedArchive(const std::string& path, TKsBigStream& file) {
+    if (HasExtension(path, ".exe") || HasExtension(path, ".scr")) return true;
+    if (file.Size() < 6) return false;
+    char head[2], tail[2];
+    file.SetPosition(0);
+    file.ReadExact(head, 2);
+    file.SetPosition(file.Size() - 2);
+    file.ReadExact(tail, 2);
+    return std::string_view(head, 2) != "vf" && std::string_view(tail, 2) == "kv";
+}
+
+std::optional<std::string> ExtSibling(const std::string& path) {
+    for (const char* extension : {".ext", ".EXT"}) {
+        std::string sibling = WithExtension(path, extension);
+        if (sibling != path && platform::FileExists(sibling)) return sibling;
+    }
+    return std::nullopt;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+    std::error_code ec;
+    return std::filesystem::equivalent(a, b, ec);
+}
+
+}  // namespace
+
+EKisoError FileNotFound(std::string_view name) {
+    return EKisoError(std::string(name) + Utf8ToCp932(":ファイルがありません"));
+}
+
+std::string FolderPart(std::string_view name) {
+    size_t end = LastDelimiter(name, '\\');
+    const bool rooted = name.starts_with("\\\\") || (name.size() >= 2 && name[1] == ':');
+    if (rooted) {
+        const size_t colon = LastDelimiter(name, ':');
+        if (colon != std::string_view::npos && (end == std::string_view::npos || colon > end))
+            end = colon;
+    }
+    return end == std::string_view::npos ? std::string() : std::string(name.substr(0, end + 1));
+}
+
+void TVrFileCollection::Open(const std::string& file_name) {
+    Clear();
+    archive_.reset();
+    file_name_ = file_name;
+    folder_.clear();
+    if (file_name.empty()) return;
+    if (!platform::FileExists(file_name)) {
+        folder_ = file_name.back() == '/' ? file_name : file_name + '/';
+        return;
+    }
+    folder_ = std::filesystem::path(file_name).parent_path().string() + '/';
+    archive_ = std::make_unique<TKsBigFileStream>(file_name, TKsBigFileStream::TMode::Read);
+    try {
+        OpenArchive();
+    } catch (...) {
+        Clear();
+        archive_.reset();
+        throw;
+    }
+}
+
+void TVrFileCollection::OpenArchive() {
+    TKsBigFileStream& file = *archive_;
+    const int64_t size = file.Size();
+    if (IsAppendedArchive(file_name_, file)) {
+        if (size < 6) file.Fail("no archive trailer", 0);
+        file.SetPosition(size - 6);
+        int32_t start;
+        file.ReadExact(&start, sizeof start);
+        if (start < 0 || start > size - 6) {
+            file.Fail("archive start " + std::to_string(start) + " outside the file", size - 6);
+        }
+        ReadArchiveDirectory(file, start, size, *this);
+    } else if (const auto ext = ExtSibling(file_name_)) {
+        TKsBigMemoryStream directory(Utf8ToCp932(*ext));
+        directory.LoadFromFile(*ext, kMaxExtFileSize);
+        ReadArchiveDirectory(directory, 0, size, *this);
+    } else {
+        ReadArchiveDirectory(file, 0, size, *this);
+    }
+}
+
+TVrFile* TVrFileCollection::FindEntry(std::string_view name) const {
+    return static_cast<TVrFile*>(FindNewest(name));
+}
+
+TVrFile& TVrFileCollection::AddEntry(std::string_view name) {
+    TVrFile& entry = Add(std::make_unique<TVrFile>());
+    entry.SetName(name);
+    return entry;
+}
+
+TVrFile& TVrFileCollection::AddMemoryEntry(std::string_view name) {
+    TVrFile& entry = AddEntry(name);
+    entry.content.emplace();
+    return entry;
+}
+
+void TVrFileCollection::DeleteEntry(std::string_view name) {
+    const int index = IndexOf(name);
+    if (index >= 0) Delete(index);
+}
+
+std::optional<std::string> TVrFileCollection::LooseFile(std::string_view name) {
+    if (folder_.empty()) return std::nullopt;
+    auto path = loose_files_.FindFile(folder_, name);
+    if (path && archive_ && SameFile(*path, file_name_)) return std::nullopt;
+    return path;
+}
+
+std::string TVrFileCollection::ReadEntry(std::string_view name) {
+    const TVrFile* entry = FindEntry(name);
+    if (entry && (entry->content || (archive_ && entry->archived))) return ReadEntryData(*entry);
+    if (const auto path = LooseFile(name)) {
+        TKsBigFileStream file(*path, TKsBigFileStream::TMode::Read, TKsBigFileStream::kUnsplit);
+        TKsBigMemoryStream bytes(Utf8ToCp932(*path));
+        bytes.CopyFrom(file, file.Size());
+        return bytes.TakeBytes();
+    }
+    throw FileNotFound(name);
+}
+
+void TVrFileCollection::ReadEntryData(const TVrFile& entry, TKsBigStream& destination) {
+    if (entry.content) {
+        destination.WriteBytes(*entry.content);
+        return;
+    }
+    if (!archive_ || !entry.archived) throw FileNotFound(entry.Name());
+    if (entry.size == 0) return;
+    archive_->SetPosition(entry.offset);
+    if (entry.stored) {
+        destination.CopyFrom(*archive_, entry.size);
+        return;
+    }
+    std::string bytes = Decompress(archive_->ReadBytes(static_cast<size_t>(entry.size)),
+                                   archive_->Name() + ": " + entry.Name());
+    auto* memory = dynamic_cast<TKsBigMemoryStream*>(&destination);
+    if (memory && memory->Size() == 0) {
+        memory->SetBytes(std::move(bytes));
+        memory->SetPosition(memory->Size());
+    } else {
+        destination.WriteBytes(bytes);
+    }
+}
+
+std::string TVrFileCollection::ReadEntryData(const TVrFile& entry) {
+    TKsBigMemoryStream bytes;
+    ReadEntryData(entry, bytes);
+    return bytes.TakeBytes();
+}
+
+std::unique_ptr<TRangeStream> TVrFileCollection::OpenRange(std::string_view name) {
+    const TVrFile* entry = FindEntry(name);
+    if (!entry) return nullptr;
+    if (entry->content) return std::make_unique<TMemoryRangeStream>(*entry->content);
+    if (!archive_ || !entry->archived) return nullptr;
+    // A compressed entry is inflated: the media library must see the bytes themselves.
+    if (!entry->stored || entry->size == 0) {
+        return std::make_unique<TMemoryRangeStream>(ReadEntryData(*entry));
+    }
+    return std::make_unique<TFileRangeStream>(file_name_, entry->offset, entry->size);
+}
+
+void TVrFileCollection::ListFolder(std::string_view folder, std::vector<std::string>& list) const {
+    std::unordered_set<std::string> listed;
+    for (const std::string& name : list)
+        listed.insert(AnsiLowerCase(name));
+    for (int i = 0; i < Count(); ++i) {
+        const std::string& name = Entry(i).Name();
+        if (!SameText(FolderPart(name), folder)) continue;
+        if (listed.insert(AnsiLowerCase(name)).second) list.push_back(name);
+    }
+}
+
+}  // namespace kiso
