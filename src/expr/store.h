@@ -44,14 +44,17 @@ class TParamCollectionItem : public THashCollectionItem {
     uint8_t SpareFlag() const { return spare_flag_; }
     void SetSpareFlag(uint8_t v) { spare_flag_ = v; }
 
-    uint8_t GetKind() const { return value_ ? value_->GetKind() : PT_NONE; }
-    int32_t GetInt() const { return value_ ? value_->GetInt() : 0; }
-    void SetInt(int32_t v) {
-        if (value_) value_->SetInt(v);
-    }
-    void AssignConverted(const TCustomParam& src) {
-        if (value_) value_->AssignConverted(src);
-    }
+    // Shortcuts to the value's own operations.
+    uint8_t GetKind() const { return value_->GetKind(); }
+    int32_t GetInt() const { return value_->GetInt(); }
+    void SetInt(int32_t v) { value_->SetInt(v); }
+    Extended GetFloat() const { return value_->GetFloat(); }
+    void SetFloat(Extended x) { value_->SetFloat(x); }
+    uint8_t GetFlag() const { return value_->GetFlag(); }
+    void SetFlag(uint8_t b) { value_->SetFlag(b); }
+    std::string GetStr() const { return value_->GetStr(); }
+    void SetStr(std::string_view s) { value_->SetStr(s); }
+    void AssignConverted(const TCustomParam& src) { value_->AssignConverted(src); }
 
   private:
     std::unique_ptr<TCustomParam> value_;
