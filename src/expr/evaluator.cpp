@@ -14,6 +14,10 @@
 namespace kiso {
 namespace {
 
+// A concatenation never makes a string longer than this: a loop doubling a string would
+// otherwise take all memory.
+constexpr size_t kMaxStringLength = size_t{1} << 24;
+
 // Subscripts of one element reference; more dimensions than this are read into the heap.
 constexpr size_t kInlineSubscripts = 8;
 
@@ -272,7 +276,9 @@ void TEvaluation::Compute(const TOpeData& op, TParamCollectionItem& dest_item) {
         }
         case ocComboStr: {
             std::string text = Operand(op, 0).GetStr();
-            text += Operand(op, 1).GetStr();
+            const std::string tail = Operand(op, 1).GetStr();
+            if (text.size() + tail.size() > kMaxStringLength) Raise("文字列が長すぎます");
+            text += tail;
             dest.SetStr(text);
             break;
         }
