@@ -131,16 +131,27 @@ std::string FloatToStr(Extended value) {
         digits.pop_back();
     const int exponent = std::atoi(std::string(text.substr(e + 1)).c_str());
     if (exponent >= 15 || exponent < -4) {
-        out += digits[0];
-        if (digits.size() > 1) out += "." + digits.substr(1);
-        out += "E" + std::to_string(exponent);
-        return out;
+        out.push_back(digits[0]);
+        if (digits.size() > 1) {
+            out.push_back('.');
+            out.append(digits, 1);
+        }
+        out.push_back('E');
+        out.append(std::to_string(exponent));
+    } else if (exponent < 0) {
+        out.append("0.");
+        out.append(static_cast<size_t>(-exponent - 1), '0');
+        out.append(digits);
+    } else {
+        const auto point = static_cast<size_t>(exponent) + 1;
+        out.append(digits, 0, point);
+        if (digits.size() < point) out.append(point - digits.size(), '0');
+        if (digits.size() > point) {
+            out.push_back('.');
+            out.append(digits, point);
+        }
     }
-    if (exponent < 0)
-        return out + "0." + std::string(static_cast<size_t>(-exponent - 1), '0') + digits;
-    const auto point = static_cast<size_t>(exponent) + 1;
-    if (digits.size() <= point) return out + digits + std::string(point - digits.size(), '0');
-    return out + digits.substr(0, point) + "." + digits.substr(point);
+    return out;
 }
 
 std::string IntToStr(int32_t value) {

@@ -100,8 +100,15 @@ std::string DescribeOperation(const TOpeData& op) {
     std::string text = op.Dest + " := ";
     const std::string symbol = OperatorText(op.Op);
     if (op.Op == ocFunc) {
-        text += op.FuncNo < kSysFuncCount ? SysFuncInfo(op.FuncNo).name : "#" + IntToStr(op.FuncNo);
-        text += "(" + JoinOperands(op, 0) + ")";
+        if (op.FuncNo < kSysFuncCount) {
+            text.append(SysFuncInfo(op.FuncNo).name);
+        } else {
+            text.push_back('#');
+            text.append(IntToStr(op.FuncNo));
+        }
+        text.push_back('(');
+        text.append(JoinOperands(op, 0));
+        text.push_back(')');
     } else if (op.Op == ocDimTo && !op.Operands.empty()) {
         text += DescribeOperand(*op.Operands[0]) + "[" + JoinOperands(op, 1) + "]";
     } else if (!symbol.empty() && op.Operands.size() == 2) {

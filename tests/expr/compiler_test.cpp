@@ -18,8 +18,10 @@ std::string Listing(const std::string& utf8_text) {
     for (const TBuildOpeData& op : parser.Ops()) {
         if (!out.empty()) out += "; ";
         out += Cp932ToUtf8(op.Dest) + "=" + std::string(OpCodeName(op.Op)) + "(";
-        for (size_t i = 0; i < op.Operands.size(); ++i)
-            out += (i ? "," : "") + Cp932ToUtf8(op.Operands[i]);
+        for (size_t i = 0; i < op.Operands.size(); ++i) {
+            if (i) out += ",";
+            out += Cp932ToUtf8(op.Operands[i]);
+        }
         out += ")";
     }
     return out;
