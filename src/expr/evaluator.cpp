@@ -37,7 +37,7 @@ class TEvaluation final : public TVariableFinder {
     void Step(const TOpeData& op);
 
   private:
-    void CreateTemporary(const TOpeData& op);
+    TParamCollectionItem& CreateTemporary(const TOpeData& op);
     uint8_t TemporaryKind(const TOpeData& op) const;
     void AimElementRef(const TOpeData& op, TParamVar& ref);
     void Compute(const TOpeData& op, TParamCollectionItem& dest);
@@ -145,8 +145,8 @@ void TEvaluation::Step(const TOpeData& op) {
     for (const auto& operand : op.Operands)
         if (operand->IsReference()) static_cast<TParamVar&>(*operand).Link(*this);
     if (op.Op == ocNone || op.Op > kLastOpCode) RaiseBadOperation(op);
-    if (IsTempName(op.Dest) && !Find(op.Dest)) CreateTemporary(op);
     TParamCollectionItem* dest = Find(op.Dest);
+    if (!dest && IsTempName(op.Dest)) dest = &CreateTemporary(op);
     if (!dest) Raise("\"", op.Dest, "\" 変数がありません");
     Compute(op, *dest);
 }
@@ -182,10 +182,11 @@ uint8_t TEvaluation::TemporaryKind(const TOpeData& op) const {
     }
 }
 
-void TEvaluation::CreateTemporary(const TOpeData& op) {
+TParamCollectionItem& TEvaluation::CreateTemporary(const TOpeData& op) {
     const uint8_t kind = TemporaryKind(op);
     TParamCollectionItem& temp = temps_.Create(op.Dest, kind);
     if (op.Op == ocDimTo) AimElementRef(op, static_cast<TParamVar&>(*temp.Value()));
+    return temp;
 }
 
 void TEvaluation::AimElementRef(const TOpeData& op, TParamVar& ref) {

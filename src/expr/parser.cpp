@@ -69,7 +69,8 @@ void WriteOperand(TByteWriter& out, const TCustomParam& value) {
 
 TParamCollectionItem* TTempFrame::Find(std::string_view name) const {
     for (size_t i = 0; i < used_; ++i) {
-        if (SameText(items_[i]->Name(), name)) return items_[i].get();
+        const std::string& temp = items_[i]->Name();
+        if (temp == name || SameText(temp, name)) return items_[i].get();
     }
     return nullptr;
 }
