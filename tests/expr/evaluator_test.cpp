@@ -85,6 +85,8 @@ TEST_F(EvaluatorTest, AssignmentsFollowTheDestinationKind) {
     EXPECT_EQ(Var("s").GetStr(), "3");
     Run("s = s + 4");  // string destination: integer arithmetic, stored as text
     EXPECT_EQ(Var("s").GetStr(), "7");
+    Run("s = \"ソー表ポ\" ++ s");  // second bytes 5C, 5B, 5C, 7C
+    EXPECT_EQ(Var("s").GetStr(), Utf8ToCp932("ソー表ポ7"));
     Run("ポイント = 1");
     EXPECT_EQ(Error(), "\"ポイント\" 変数がありません");
     Declare("ポイント", PT_INT);

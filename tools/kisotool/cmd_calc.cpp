@@ -80,7 +80,8 @@ void Declare(const TVarOption& var, TParamCollection& params, const TSysFuncMan&
         ReportError(e.what());
         return;
     }
-    if (!var.initial) return;
+    // A status variable keeps its value when it is declared again.
+    if (!var.initial || (!created && item->IsStatus())) return;
     TKisoParser parser;
     Evaluate(*var.initial, parser, params, funcs);
     const TCustomParam* result = parser.Result();
