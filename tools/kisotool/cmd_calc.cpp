@@ -1,0 +1,139 @@
+// kisotool calc [--var KIND:NAME[=EXPR]]... STATEMENT...: declares global variables, runs each
+// statement as a compiled expression, prints the variables as JSON.
+#include <cstdio>
+#include <optional>
+
+#include "base/cp932.h"
+#include "base/errors.h"
+#include "command.h"
+#include "expr/paramhost.h"
+#include "expr/parser.h"
+#include "expr/store.h"
+#include "expr/sysfuncs.h"
+#include "expr/varjson.h"
+
+namespace kiso::tool {
+namespace {
+
+int Run(const Args& args);
+
+const Command kCommand = {
+    "calc", "[--var KIND:NAME[=EXPR]]... STATEMENT...",
+    "declare global variables (KIND int, float, flag, str), run the statements, print the "
+    "variables as JSON",
+    &Run};
+
+struct TVarOption {
+    uint8_t kind;
+    std::string name;  // Shift-JIS
+    std::optional<std::string> initial;
+};
+
+std::optional<uint8_t> KindOf(const std::string& text) {
+    if (text == "int") return PT_INT;
+    if (text == "float") return PT_FLOAT;
+    if (text == "flag") return PT_BOOL;
+    if (text == "str") return PT_STR;
+    return std::nullopt;
+}
+
+std::optional<TVarOption> ParseVar(const std::string& spec) {
+    const size_t colon = spec.find(':');
+    if (colon == std::string::npos) return std::nullopt;
+    const auto kind = KindOf(spec.substr(0, colon));
+    if (!kind) return std::nullopt;
+    TVarOption var{*kind, {}, std::nullopt};
+    const std::string rest = spec.substr(colon + 1);
+    const size_t equals = rest.find('=');
+    var.name = Utf8ToCp932(rest.substr(0, equals));
+    if (equals != std::string::npos) var.initial = Utf8ToCp932(rest.substr(equals + 1));
+    return var;
+}
+
+void ReportError(const std::string& sjis_message) {
+    std::fprintf(stderr, "error: %s\n", Cp932ToUtf8(sjis_message).c_str());
+}
+
+// Compiles and runs text; false (with the error printed) when it did not compile or stopped.
+bool Evaluate(const std::string& text, TKisoParser& parser, TParamCollection& params,
+              const TSysFuncMan& funcs) {
+    try {
+        CompileExpression(text, parser);
+    } catch (const EKisoError& e) {
+        ReportError(e.what());
+        return false;
+    }
+    parser.Execute(params, funcs);
+    if (parser.LastError().empty()) return true;
+    ReportError(parser.LastError());
+    return false;
+}
+
+// As the declaration command: an existing global is reused, a new one created; the initial
+// value, when the expression yields one, goes through the setter of the declared kind.
+void Declare(const TVarOption& var, TParamCollection& params, const TSysFuncMan& funcs) {
+    bool created = false;
+    TParamCollectionItem* item;
+    try {
+        item = &params.Declare(var.name, var.kind, vsGlobal, created);
+    } catch (const EKisoError& e) {
+        ReportError(e.what());
+        return;
+    }
+    // A status variable keeps its value when it is declared again.
+    if (!var.initial || (!created && item->IsStatus())) return;
+    TKisoParser parser;
+    Evaluate(*var.initial, parser, params, funcs);
+    const TCustomParam* result = parser.Result();
+    if (!result) return;
+    TCustomParam& value = *item->Value();
+    switch (var.kind) {
+        case PT_INT:
+            value.SetInt(result->GetInt());
+            break;
+        case PT_FLOAT:
+            value.SetFloat(result->GetFloat());
+            break;
+        case PT_BOOL:
+            value.SetFlag(result->GetFlag());
+            break;
+        default:
+            value.SetStr(result->GetStr());
+            break;
+    }
+}
+
+int Run(const Args& args) {
+    std::vector<TVarOption> vars;
+    std::vector<std::string> statements;
+    bool options = true;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (options && args[i] == "--") {
+            options = false;
+        } else if (options && args[i] == "--var") {
+            if (++i == args.size()) return UsageError(kCommand, "--var needs KIND:NAME[=EXPR]");
+            const auto var = ParseVar(args[i]);
+            if (!var) return UsageError(kCommand, "bad --var '" + args[i] + "'");
+            vars.push_back(*var);
+        } else {
+            statements.push_back(Utf8ToCp932(args[i]));
+        }
+    }
+    TParamHost host;
+    TParamCollection params(host);
+    TSysFuncMan funcs;
+    for (const TVarOption& var : vars)
+        Declare(var, params, funcs);
+    for (const std::string& statement : statements) {
+        TKisoParser parser;
+        Evaluate(statement, parser, params, funcs);
+    }
+    std::fputs(VariablesJson(params).c_str(), stdout);
+    return 0;
+}
+
+}  // namespace
+
+KISOTOOL_COMMAND(kCommand);
+
+}  // namespace kiso::tool
