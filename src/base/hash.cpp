@@ -45,6 +45,23 @@ void THashCollection::Delete(int index) {
     Renumber(index, Count() - 1);
 }
 
+void THashCollection::DeleteMarked(const std::vector<bool>& marks) {
+    size_t kept = 0;
+    size_t first_moved = items_.size();
+    for (size_t i = 0; i < items_.size(); ++i) {
+        if (marks[i]) {
+            Unlink(*items_[i]);
+            items_[i]->collection_ = nullptr;
+            items_[i].reset();
+            first_moved = std::min(first_moved, i);
+        } else {
+            items_[kept++] = std::move(items_[i]);
+        }
+    }
+    items_.resize(kept);
+    Renumber(static_cast<int>(std::min(first_moved, kept)), Count() - 1);
+}
+
 void THashCollection::Clear() {
     newest_.Clear();
     items_.clear();

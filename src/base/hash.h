@@ -78,6 +78,15 @@ class THashCollection {
     }
     // Frees the item; every later item moves down by one.
     void Delete(int index);
+    // Frees every item `doomed` picks, in one pass over the collection; the others keep their
+    // order and their indexes stay exact.
+    template <class Pred>
+    void DeleteWhere(Pred doomed) {
+        std::vector<bool> marks(items_.size());
+        for (size_t i = 0; i < items_.size(); ++i)
+            marks[i] = doomed(*items_[i]);
+        DeleteMarked(marks);
+    }
     void Clear();
 
     // Index of the item that most recently received the name, or -1.
@@ -93,6 +102,7 @@ class THashCollection {
     void Unlink(THashCollectionItem& item);
     void Move(int from, int to);
     void Renumber(int first, int last);
+    void DeleteMarked(const std::vector<bool>& marks);
 
     std::vector<std::unique_ptr<THashCollectionItem>> items_;
     TNameIndex newest_;  // the newest item of each name

@@ -92,9 +92,9 @@ void TParamCollection::FreeWhere(Pred doomed) {
         auto& ref = static_cast<TParamVar&>(*value);
         if (freed.contains(ref.Target())) ref.Unlink();
     }
-    for (int i = Count(); i-- > 0;) {
-        if (freed.contains(&Item(i))) THashCollection::Delete(i);
-    }
+    DeleteWhere([&freed](const THashCollectionItem& item) {
+        return freed.contains(static_cast<const TParamCollectionItem*>(&item));
+    });
 }
 
 void TParamCollection::Delete(int index) {

@@ -103,20 +103,32 @@ TEST(HashCollection, NewItemsStandUnderTheEmptyName) {
 
 TEST(HashCollection, DeletingAndMovingKeepIndexesExact) {
     THashCollection c;
+    auto expect_exact = [&c] {
+        for (int i = 0; i < c.Count(); ++i)
+            EXPECT_EQ(c.Item(i).Index(), i);
+    };
     for (const char* n : {"a", "b", "c", "d", "e"})
         AddNamed(c, n);
-    c.Delete(1);
-    for (int i = 0; i < c.Count(); ++i)
-        EXPECT_EQ(c.Item(i).Index(), i);
+    c.Delete(1);  // a c d e
+    expect_exact();
     EXPECT_EQ(c.IndexOf("e"), 3);
 
-    c.Item(3).SetIndex(0);  // e a c d
-    c.Item(1).SetIndex(3);  // e c d a
-    for (int i = 0; i < c.Count(); ++i)
-        EXPECT_EQ(c.Item(i).Index(), i);
+    c.DeleteWhere(
+        [](const THashCollectionItem& item) { return item.Name() != "a" && item.Name() != "d"; });
+    expect_exact();  // a d
+    EXPECT_EQ(c.IndexOf("d"), 1);
+    EXPECT_EQ(c.IndexOf("c"), -1);
+    EXPECT_EQ(c.IndexOf("e"), -1);
+
+    for (const char* n : {"b", "c", "e"})
+        AddNamed(c, n);     // a d b c e
+    c.Item(4).SetIndex(0);  // e a d b c
+    c.Item(1).SetIndex(3);  // e d b a c
+    expect_exact();
     EXPECT_EQ(c.IndexOf("e"), 0);
+    EXPECT_EQ(c.IndexOf("d"), 1);
     EXPECT_EQ(c.IndexOf("a"), 3);
-    EXPECT_EQ(c.IndexOf("c"), 1);
+    EXPECT_EQ(c.IndexOf("c"), 4);
 }
 
 TEST(HashCollection, UnlinkingAChainHeadLeavesNoStaleLinks) {
