@@ -99,6 +99,16 @@ void WriteFileAtomic(const std::string& path, std::string_view data) {
     }
 }
 
+bool SameFile(const std::string& a, const std::string& b) {
+    std::error_code ec;
+    return std::filesystem::equivalent(a, b, ec);
+}
+
+std::string FolderOf(const std::string& path) {
+    const std::string parent = std::filesystem::path(path).parent_path().string();
+    return (parent.empty() ? "." : parent) + '/';
+}
+
 void ForceDirectories(const std::string& path) {
     // The message is the one the player shows for a folder it cannot make.
     static const std::string kCannotCreate = Utf8ToCp932("ディレクトリを作成することができません");

@@ -20,6 +20,12 @@ std::optional<std::string> ReadWholeFile(const std::string& path, size_t max_byt
 // file behind. Raises EKisoError naming the file on failure; the old file is then untouched.
 void WriteFileAtomic(const std::string& path, std::string_view data);
 
+// Whether both paths name the same file (following links); false when either does not exist.
+bool SameFile(const std::string& a, const std::string& b);
+
+// The folder part of a native path, ending in '/' ("game.dat" gives "./").
+std::string FolderOf(const std::string& path);
+
 // Creates the folder and every missing parent.
 void ForceDirectories(const std::string& path);
 

@@ -1,6 +1,5 @@
 #include "vfs/vrfiles.h"
 
-#include <filesystem>
 #include <unordered_set>
 
 #include "base/cp932.h"
@@ -48,11 +47,6 @@ std::optional<std::string> ExtSibling(const std::string& path) {
     return std::nullopt;
 }
 
-bool SameFile(const std::string& a, const std::string& b) {
-    std::error_code ec;
-    return std::filesystem::equivalent(a, b, ec);
-}
-
 }  // namespace
 
 EKisoError FileNotFound(std::string_view name) {
@@ -80,7 +74,7 @@ void TVrFileCollection::Open(const std::string& file_name) {
         folder_ = file_name.back() == '/' ? file_name : file_name + '/';
         return;
     }
-    folder_ = std::filesystem::path(file_name).parent_path().string() + '/';
+    folder_ = platform::FolderOf(file_name);
     archive_ = std::make_unique<TKsBigFileStream>(file_name, TKsBigFileStream::TMode::Read);
     try {
         OpenArchive();
@@ -136,7 +130,7 @@ void TVrFileCollection::DeleteEntry(std::string_view name) {
 std::optional<std::string> TVrFileCollection::LooseFile(std::string_view name) {
     if (folder_.empty()) return std::nullopt;
     auto path = loose_files_.FindFile(folder_, name);
-    if (path && archive_ && SameFile(*path, file_name_)) return std::nullopt;
+    if (path && archive_ && platform::SameFile(*path, file_name_)) return std::nullopt;
     return path;
 }
 
