@@ -3,7 +3,9 @@
 #include <vector>
 
 #include "app/cmdline.h"
+#include "app/headless.h"
 #include "app/version.h"
+#include "platform/process.h"
 
 int main(int argc, char** argv) {
     const kiso::TParsedCommandLine parsed =
@@ -20,6 +22,9 @@ int main(int argc, char** argv) {
         std::printf("kisoplayer %s\n", kiso::kPlayerVersion);
         return 0;
     }
-    std::fputs("kisoplayer: playing games is not available in this build yet\n", stderr);
+    if (parsed.options.headless) {
+        return kiso::RunHeadless(parsed.options, kiso::platform::ExecutablePath());
+    }
+    std::fputs("kisoplayer: this build has no window yet; run games with --headless\n", stderr);
     return 1;
 }

@@ -20,6 +20,17 @@ class MountedMediaRoots : public IMediaRoots {
     std::vector<std::string> List() const override;
 };
 
+// A fixed list of roots (none by default): headless runs and tests.
+class TFixedMediaRoots : public IMediaRoots {
+  public:
+    TFixedMediaRoots() = default;
+    explicit TFixedMediaRoots(std::vector<std::string> roots) : roots_(std::move(roots)) {}
+    std::vector<std::string> List() const override { return roots_; }
+
+  private:
+    std::vector<std::string> roots_;
+};
+
 // The ISO 9660 and UDF mount points listed in the text of /proc/self/mounts, each ending in '/'.
 std::vector<std::string> ParseMediaMounts(std::string_view mounts);
 
