@@ -8,6 +8,7 @@
 
 #include "archive_builder.h"
 #include "platform/native_file.h"
+#include "support/programs.h"
 #include "support/temp_dir.h"
 
 namespace kiso {
@@ -17,28 +18,11 @@ using test::ArchiveBuilder;
 using test::ArchiveEntry;
 namespace fs = std::filesystem;
 
-struct Result {
-    int status;
-    std::string out;
-};
+using Result = test::ProgramResult;
+using test::Quote;
 
 Result Kisotool(const std::string& arguments) {
-    const char* bin = std::getenv("KISO_BIN_DIR");
-    const std::string command = std::string(bin ? bin : ".") + "/kisotool " + arguments + " 2>&1";
-    Result result{-1, {}};
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return result;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        result.out.append(buffer, n);
-    const int status = pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
-
-std::string Quote(const std::string& s) {
-    return "'" + s + "'";
+    return test::RunProgram("kisotool", arguments);
 }
 
 // 表示\画像.txt and ソ.txt in Shift-JIS: both carry a '\' trail byte.
