@@ -186,9 +186,11 @@ void Rotate(TCustomDIBX& dest, int x, int y, int scale_x, int scale_y, const TCu
 }
 
 // The source columns (or rows) of a stretched span, in destination order, for the destination
-// range [dest_lo, dest_hi) of [clip_lo, clip_hi): the cut on the leading side (the right one under
-// a flip) starts the source at cut * q, its fraction becoming the starting fraction; the steps are
-// q in 16.16, truncated. -1 marks a position outside [bound_lo, bound_hi).
+// range [dest_lo, dest_hi) of [clip_lo, clip_hi): the cut on the leading side starts the source at
+// cut * q, its fraction becoming the starting fraction; the steps are q in 16.16, truncated. Under
+// a flip the leading side is the right one and positions count from it, so a flipped picture is
+// the exact mirror of the plain one, clipped or not. -1 marks a position outside
+// [bound_lo, bound_hi).
 std::vector<int32_t> StretchTable(int dest_lo, int dest_hi, int clip_lo, int clip_hi, int src_lo,
                                   int src_hi, bool flip, int bound_lo, int bound_hi) {
     const double q = static_cast<double>(src_hi - src_lo) / (dest_hi - dest_lo);
@@ -205,7 +207,7 @@ std::vector<int32_t> StretchTable(int dest_lo, int dest_hi, int clip_lo, int cli
     for (int t = 0; t < n; ++t) {
         const int i = flip ? n - 1 - t : t;
         const int64_t offset = (start + i * step) >> 16;
-        const int64_t src = flip ? src_hi - 1 - offset : src_lo + offset;
+        const int64_t src = src_lo + offset;
         table[static_cast<size_t>(t)] =
             src >= bound_lo && src < bound_hi && src >= src_lo && src < src_hi
                 ? static_cast<int32_t>(src)
