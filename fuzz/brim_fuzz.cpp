@@ -5,12 +5,12 @@
 #include "render/brims.h"
 #include "render/brimwriter.h"
 
-// Any bytes either load or raise EReadError. What loads (with its layers kept) is written again,
-// and the rewrite must load with the same frame sizes.
+// Any bytes either load or raise EReadError. What loads (layers kept, not converted, so that they
+// match their frames) is written again, and the rewrite must load with the same frame sizes.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     kiso::TBrimFrameList list(12345, 0);
     try {
-        list.LoadFromBytes({data, size}, {.keep_layers = true}, "fuzz.brm");
+        list.LoadFromBytes({data, size}, {.keep_layers = true, .convert = false}, "fuzz.brm");
     } catch (const kiso::EReadError&) {
         return 0;
     }

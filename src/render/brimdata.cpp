@@ -81,6 +81,7 @@ void CopyTile(TDIBX& to, const TDIBX& from, const TTileRect& t) {
 void ReadRows(TDIBX& picture, TByteReader& in, const TBrimLayout& layout) {
     TDIBSurface& s = picture.MutableSurface();
     const size_t stride = static_cast<size_t>(s.Stride());
+    if (stride == 0) return;  // a picture without columns has no data
     const std::vector<int32_t> order = Permutation(s.Height(), layout.permuted, layout.seed);
     for (int32_t storage_row : order) {
         std::memcpy(s.Bits() + static_cast<size_t>(storage_row) * stride,
@@ -136,36 +137,55 @@ void ReadTiles(TDIBX& picture, TByteReader& in, const TBrimLayout& layout,
 
 }  // namespace
 
-std::string InflateBrimData(std::string_view data, size_t min_size, size_t max_size,
-                            const std::string& source_name) {
+namespace {
+
+// Inflates into out[0, capacity); returns the bytes produced. Raises EReadError unless the stream
+// ends within the capacity.
+size_t InflateInto(std::string_view data, uint8_t* out, size_t capacity,
+                   const std::string& source_name) {
     z_stream z{};
     if (inflateInit(&z) != Z_OK) Fail(source_name, "zlib could not start");
-    std::string out;
-    out.resize(std::min<size_t>(max_size, std::max<size_t>(min_size, 1 << 16)));
     z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
     z.avail_in = static_cast<uInt>(data.size());
     size_t produced = 0;
     int status = Z_OK;
+    // At most 1 GiB per call: avail_out is 32 bits wide.
     while (status == Z_OK) {
-        if (produced == out.size()) {
-            if (out.size() >= max_size) break;
-            out.resize(std::min(max_size, out.size() * 2));
-        }
-        z.next_out = reinterpret_cast<Bytef*>(out.data() + produced);
-        z.avail_out = static_cast<uInt>(std::min<size_t>(out.size() - produced, 1u << 30));
+        z.next_out = out + produced;
+        z.avail_out = static_cast<uInt>(std::min<size_t>(capacity - produced, size_t{1} << 30));
         const uInt before = z.avail_out;
         status = inflate(&z, Z_NO_FLUSH);
         produced += before - z.avail_out;
-        if (status == Z_BUF_ERROR && z.avail_in == 0) break;
-        if (status == Z_BUF_ERROR) status = Z_OK;
+        if (status == Z_BUF_ERROR && (z.avail_in == 0 || produced == capacity)) break;
+        if (status == Z_OK && produced == capacity && z.avail_in == 0) break;
     }
     inflateEnd(&z);
-    if (status != Z_STREAM_END)
+    if (status != Z_STREAM_END) {
         Fail(source_name,
-             produced >= max_size ? "compressed data too large" : "damaged compressed data");
+             produced == capacity ? "compressed data too large" : "damaged compressed data");
+    }
+    return produced;
+}
+
+}  // namespace
+
+std::string InflateBrimData(std::string_view data, size_t min_size, size_t max_size,
+                            const std::string& source_name) {
+    std::string out(max_size, '\0');
+    const size_t produced =
+        max_size == 0
+            ? 0
+            : InflateInto(data, reinterpret_cast<uint8_t*>(out.data()), max_size, source_name);
     if (produced < min_size) Fail(source_name, "compressed data too short");
     out.resize(produced);
     return out;
+}
+
+void InflateBrimDataExactly(std::string_view data, uint8_t* out, size_t size,
+                            const std::string& source_name) {
+    if (size == 0) return;
+    if (InflateInto(data, out, size, source_name) < size)
+        Fail(source_name, "compressed data too short");
 }
 
 size_t MaxBrimDataSize(const TDIBX& picture, const TBrimLayout& layout) {

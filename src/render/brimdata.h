@@ -28,6 +28,11 @@ using TBrimTileSource = std::function<const TDIBX*(int32_t frame, int32_t layer)
 std::string InflateBrimData(std::string_view data, size_t min_size, size_t max_size,
                             const std::string& source_name);
 
+// Inflates a zlib stream of exactly `size` bytes into out. Raises EReadError naming source_name
+// otherwise.
+void InflateBrimDataExactly(std::string_view data, uint8_t* out, size_t size,
+                            const std::string& source_name);
+
 // The most bytes the data of a picture can take in a layout (rows, or tile table and tiles).
 size_t MaxBrimDataSize(const TDIBX& picture, const TBrimLayout& layout);
 

@@ -96,7 +96,8 @@ class TBrimReader {
             if (size < 0) Fail("header size " + std::to_string(size));
             const std::string_view bytes = in_.ReadBytes(static_cast<size_t>(size));
             uint8_t record[kHeaderRecordSize] = {};
-            std::memcpy(record, bytes.data(), std::min(bytes.size(), kHeaderRecordSize));
+            if (!bytes.empty())
+                std::memcpy(record, bytes.data(), std::min(bytes.size(), kHeaderRecordSize));
             frames = RecordInt32(record, 16);
             list_.scrambled_ = record[21] != 0;
             list_.compression_ = static_cast<TBrimCompression>(record[22]);
@@ -227,6 +228,12 @@ class TBrimReader {
             layout.tile_height = list_.tile_height_;
         }
         const size_t max_size = MaxBrimDataSize(picture, layout);
+        const bool in_place = layout.tile_width == 0 && !layout.permuted;
+        if (in_place && list_.compression_ != TBrimCompression::None) {
+            // Rows in storage order are the picture's own memory layout.
+            return InflateBrimDataExactly(data, picture.MutableSurface().Bits(), max_size,
+                                          source_name_);
+        }
         const size_t min_size = layout.tile_width > 0 ? 0 : max_size;
         std::string inflated;
         if (list_.compression_ != TBrimCompression::None) {

@@ -161,7 +161,8 @@ void TDIBX::Assign(const TCustomDIBX& source) {
     const auto* memory = dynamic_cast<const TDIBX*>(&source);
     if (memory && memory->Width() == Width() && memory->Height() == Height() &&
         memory->Pitch() == Pitch() && memory->StorageBitCount() == StorageBitCount()) {
-        std::memcpy(MutableSurface().Bits(), memory->surface_->Bits(), surface_->ByteSize());
+        if (surface_->ByteSize() > 0)
+            std::memcpy(MutableSurface().Bits(), memory->surface_->Bits(), surface_->ByteSize());
         return;
     }
     TCustomDIBX::Assign(source);

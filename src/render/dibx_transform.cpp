@@ -93,6 +93,33 @@ void SolveRange(int64_t start, int64_t step, int64_t limit, int64_t n, int64_t& 
     hi = std::min<int64_t>(b + 1, n);
 }
 
+// Where sample (u, v) of the source rectangle lies: column first_col + col_step * u, row
+// first_row + row_step * v (the steps are -1 under the flips).
+struct TSourceWalk {
+    int first_col, col_step, first_row, row_step;
+};
+
+// n 32-bit samples along a destination row from 16.16 (u, v) stepping by (du, dv), all inside the
+// source, drawn at (x, y): gathered straight into the destination for a plain copy.
+void SampleRun32(TCustomDIBX& dest, const TPixelFormat& f, const TSpanParams& params, int x, int y,
+                 int n, int64_t u, int64_t v, int64_t du, int64_t dv, const TSourceWalk& walk,
+                 const uint8_t* origin, int64_t pitch, const uint8_t* map_origin, int64_t map_pitch,
+                 TScratchRow& scratch) {
+    uint8_t* row = dest.LockPixels(x, y);
+    if (!row) return;
+    const bool direct = params.op == TSpanOp::Copy && !params.use_key;
+    auto* out =
+        reinterpret_cast<uint32_t*>(direct ? row : scratch.Pixels(static_cast<size_t>(n) * 4));
+    uint8_t* values = map_origin ? scratch.Map(static_cast<size_t>(n)) : nullptr;
+    for (int i = 0; i < n; ++i, u += du, v += dv) {
+        const int64_t col = walk.first_col + walk.col_step * (u >> 16);
+        const int64_t line = walk.first_row + walk.row_step * (v >> 16);
+        std::memcpy(&out[i], origin + line * pitch + col * 4, 4);
+        if (values) values[i] = map_origin[line * map_pitch + col];
+    }
+    if (!direct) ApplySpan(f, params, row, reinterpret_cast<uint8_t*>(out), values, n);
+}
+
 void Rotate(TCustomDIBX& dest, int x, int y, int scale_x, int scale_y, const TCustomDIBX& source,
             const TRect& source_rect, int center_x, int center_y, int angle, bool flip_h,
             bool flip_v, const TCustomDIBX* map, const TSpanParams& params) {
@@ -136,6 +163,10 @@ void Rotate(TCustomDIBX& dest, int x, int y, int scale_x, int scale_y, const TCu
     const uint8_t* map_origin = map ? map->LockPixels(0, 0) : nullptr;
     const int64_t map_pitch = map ? map->Pitch() : 0;
     if (!origin || (map && !map_origin)) return;
+    // With the whole rectangle inside the source, every sample of a solved run is valid.
+    const bool whole = s == source_rect;
+    const TSourceWalk walk{flip_h ? source_rect.Right - 1 : source_rect.Left, flip_h ? -1 : 1,
+                           flip_v ? source_rect.Bottom - 1 : source_rect.Top, flip_v ? -1 : 1};
     TScratchRow scratch;
     for (int py = area.Top; py < area.Bottom; ++py) {
         // u and v at the area's first column, exactly: every row agrees with a direct evaluation.
@@ -148,6 +179,12 @@ void Rotate(TCustomDIBX& dest, int x, int y, int scale_x, int scale_y, const TCu
         SolveRange(v0, dv_col, hlimit, n, vlo, vhi);
         const int64_t lo = std::max(ulo, vlo), hi = std::min(uhi, vhi);
         if (lo >= hi) continue;
+        if (whole && bytes == 4) {
+            SampleRun32(dest, f, params, area.Left + static_cast<int>(lo), py,
+                        static_cast<int>(hi - lo), u0 + lo * du_col, v0 + lo * dv_col, du_col,
+                        dv_col, walk, origin, pitch, map_origin, map_pitch, scratch);
+            continue;
+        }
         // Within [lo, hi) every sample lies in the rectangle; keep those also inside the cut one.
         int count = 0;
         int64_t first = -1;
@@ -236,13 +273,26 @@ void Stretch(TCustomDIBX& dest, const TRect& d, const TCustomDIBX& source, const
     const TPixelFormat f = dest.PixelFormat();
     const bool direct = params.op == TSpanOp::Copy && !params.use_key;
     TScratchRow scratch;
+    const uint8_t* previous = nullptr;
     for (size_t j = 0; j < rows.size(); ++j) {
-        if (rows[j] < 0) continue;
+        if (rows[j] < 0) {
+            previous = nullptr;
+            continue;
+        }
         uint8_t* out = dest.LockPixels(x0, y0 + static_cast<int>(j));
         const uint8_t* src_row = source.LockPixels(0, rows[j]);
-        if (!out || !src_row) continue;
+        if (!out || !src_row) {
+            previous = nullptr;
+            continue;
+        }
         if (direct) {
-            Gather(out, src_row, &*first, n, bytes);
+            // Upscaled rows repeat: copy the row just drawn instead of gathering it again.
+            if (previous && rows[j] == rows[j - 1]) {
+                std::memcpy(out, previous, static_cast<size_t>(n) * static_cast<size_t>(bytes));
+            } else {
+                Gather(out, src_row, &*first, n, bytes);
+            }
+            previous = out;
             continue;
         }
         uint8_t* pixels = scratch.Pixels(static_cast<size_t>(n) * static_cast<size_t>(bytes));

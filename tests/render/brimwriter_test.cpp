@@ -54,6 +54,19 @@ TEST(BrimWriterTest, WritesVersion106ThatReadsBackExactly) {
     EXPECT_TRUE(test::SamePixels(*back.Frame(0).alpha, *list.Frame(0).alpha));
 }
 
+TEST(BrimWriterTest, PicturesWithoutColumnsOrRowsSurviveARewrite) {
+    TBrimFrameList list;
+    for (auto [w, h] : {std::pair{0, 3}, std::pair{3, 0}}) {
+        auto frame = std::make_unique<TBrimFrame>();
+        frame->picture = std::make_unique<TDIBX>(w, h, 32);
+        list.AddFrame(std::move(frame));
+    }
+    TBrimFrameList back = Reload(WriteBrim(list));
+    ASSERT_EQ(back.Count(), 2);
+    EXPECT_EQ(back.Frame(0).picture->Height(), 3);
+    EXPECT_EQ(back.Frame(1).picture->Width(), 3);
+}
+
 TEST(BrimWriterTest, KeepsLayers) {
     std::mt19937 rng(12);
     TBrimFrameList list;
