@@ -29,23 +29,6 @@ int32_t RecordInt32(const uint8_t* record, size_t offset) {
     return v;
 }
 
-// The palette index whose colour is nearest to a colour 0x00BBGGRR.
-uint32_t NearestPaletteIndex(const TDIBX& picture, int32_t color) {
-    TPalette palette;
-    picture.GetPalette(palette);
-    const int entries = 1 << picture.GetBitCount();
-    const int r = color & 0xFF, g = (color >> 8) & 0xFF, b = (color >> 16) & 0xFF;
-    uint32_t best = 0;
-    int best_distance = 1 << 30;
-    for (int i = 0; i < entries; ++i) {
-        const TPaletteEntry& e = palette[static_cast<size_t>(i)];
-        const int d =
-            (e.red - r) * (e.red - r) + (e.green - g) * (e.green - g) + (e.blue - b) * (e.blue - b);
-        if (d < best_distance) best_distance = d, best = static_cast<uint32_t>(i);
-    }
-    return best;
-}
-
 }  // namespace
 
 // Reads one file into a frame list; the list's fields are written only by this class.
@@ -163,9 +146,15 @@ class TBrimReader {
 
     void FillBackground(TDIBX& picture) const {
         const uint32_t pixel = picture.PixelFormat().IsPaletted()
-                                   ? NearestPaletteIndex(picture, list_.background_color_)
+                                   ? BackgroundIndex(picture)
                                    : picture.ColorToPixel(list_.background_color_ & 0xFFFFFF);
         picture.Fill(pixel);
+    }
+
+    uint32_t BackgroundIndex(const TDIBX& picture) const {
+        TPalette palette;
+        picture.GetPalette(palette);
+        return NearestPaletteIndex(palette, 1 << picture.GetBitCount(), list_.background_color_);
     }
 
     std::optional<std::vector<TRect>> ReadRectList() {

@@ -20,6 +20,10 @@ struct TPaletteEntry {
 
 using TPalette = std::array<TPaletteEntry, 256>;
 
+// The index among the first `entries` palette entries whose colour is nearest to a colour
+// 0x00BBGGRR (squared distance; the first of equals).
+uint32_t NearestPaletteIndex(const TPalette& palette, int entries, int32_t color);
+
 // The largest picture any surface holds: 2^26 pixels (256 MB at 32 bits), and no side longer than
 // 32767. Sizes read from files are checked against it before anything is allocated.
 inline constexpr int64_t kMaxSurfaceSide = 32767;
@@ -31,7 +35,8 @@ bool IsAllowedSurfaceSize(int64_t width, int64_t height);
 class TDIBSurface {
   public:
     TDIBSurface() = default;
-    // Raises EKisoError when the size is negative or beyond the limits above.
+    // Raises EKisoError when the size is negative or beyond the limits above, or the format is not
+    // one of 1, 4, 8, 15, 16, 24 and 32 bits.
     TDIBSurface(int width, int height, const TPixelFormat& format);
 
     int Width() const { return width_; }

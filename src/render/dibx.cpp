@@ -68,23 +68,6 @@ int32_t StoredColor(const TDIBSurface& s, const uint8_t* row, int x) {
         f, LoadPixel(row + static_cast<int64_t>(x) * f.BytesPerPixel(), f.BytesPerPixel()));
 }
 
-// The palette index nearest to a colour (squared distance; the first of equals).
-uint32_t NearestIndex(const TPalette& palette, int entries, int32_t color) {
-    const int r = color & 0xFF, g = (color >> 8) & 0xFF, b = (color >> 16) & 0xFF;
-    uint32_t best = 0;
-    int best_distance = 1 << 30;
-    for (int i = 0; i < entries; ++i) {
-        const TPaletteEntry& e = palette[static_cast<size_t>(i)];
-        const int d =
-            (e.red - r) * (e.red - r) + (e.green - g) * (e.green - g) + (e.blue - b) * (e.blue - b);
-        if (d < best_distance) {
-            best_distance = d;
-            best = static_cast<uint32_t>(i);
-        }
-    }
-    return best;
-}
-
 }  // namespace
 
 TDIBX::TDIBX() : TDIBX(1, 1, 15) {}
@@ -114,7 +97,7 @@ void TDIBX::SetBitCount(int bits) {
         for (int x = 0; x < from.Width(); ++x) {
             const int32_t color = StoredColor(from, src, x);
             if (tf.IsPaletted()) {
-                StoreIndex(dst, tf.bits, x, NearestIndex(to->Palette(), entries, color));
+                StoreIndex(dst, tf.bits, x, NearestPaletteIndex(to->Palette(), entries, color));
             } else {
                 StorePixel(dst + static_cast<int64_t>(x) * tf.BytesPerPixel(), tf.BytesPerPixel(),
                            ColorToPixelIn(tf, color));

@@ -36,6 +36,32 @@ TEST(RotateTest, AngleZeroAtFullScaleIsAPlainDraw) {
     }
 }
 
+TEST(RotateTest, MaskedFormsAtIdentityMatchTheMaskedBlits) {
+    std::mt19937 rng(31);
+    TDIBX src(6, 5, 32), map(6, 5, 8), base(16, 12, 32);
+    FillRandom(src, rng);
+    FillRandom(map, rng);
+    FillRandom(base, rng);
+    for (int alpha : {1, 128, 255, 300}) {
+        TDIBX rotated, stretched, blitted;
+        test::CopyPixels(base, rotated);
+        test::CopyPixels(base, stretched);
+        test::CopyPixels(base, blitted);
+        rotated.DrawRotateMasked(7, 6, 256, 256, src, {0, 0, 6, 5}, 2, 1, 0, false, true, map,
+                                 alpha);
+        stretched.StretchDrawMasked({5, 5, 11, 10}, src, {0, 0, 6, 5}, false, true, map,
+                                    std::min(alpha, 255));
+        if (alpha < 256) {
+            blitted.DrawAlphaMasked(5, 5, src, {0, 0, 6, 5}, false, true, map, alpha);
+            EXPECT_TRUE(SamePixels(stretched, blitted)) << alpha;
+        } else {
+            blitted.DrawAddMasked(5, 5, src, {0, 0, 6, 5}, false, true, map, alpha & 255);
+        }
+        std::string where;
+        EXPECT_TRUE(SamePixels(rotated, blitted, &where)) << alpha << " " << where;
+    }
+}
+
 TEST(RotateTest, QuarterTurnsAreExact) {
     const auto src = Numbered(5, 3);
     for (int quarter = 1; quarter <= 3; ++quarter) {
