@@ -168,26 +168,9 @@ bool PatternUsable(const TCustomDIBX& dest, const TCustomDIBX& pattern, const TC
                      map->Height() >= pattern.Height()));
 }
 
-// The span of a scaled pattern by the alpha range: from 256 an addition of alpha - 256, capped
-// at 255.
-bool ScaledPatternParams(int alpha, bool masked, bool key, int32_t key_pixel, TSpanParams& p) {
-    if (alpha <= 0) return false;
-    if (alpha >= 256) {
-        p.op = masked ? TSpanOp::AddMasked : TSpanOp::Add;
-        p.alpha = static_cast<uint32_t>(std::min(alpha - 256, 255));
-        if (p.alpha == 0) return false;
-    } else if (masked) {
-        p.op = TSpanOp::AlphaMasked;
-        p.alpha = static_cast<uint32_t>(alpha);
-    } else {
-        p.op = alpha >= 255 ? TSpanOp::Copy : TSpanOp::Alpha;
-        p.alpha = static_cast<uint32_t>(alpha);
-    }
-    if (!masked && key && key_pixel != -1) {
-        p.use_key = true;
-        p.key = static_cast<uint32_t>(key_pixel);
-    }
-    return true;
+// Scaled patterns add with alpha - 256, capped at 255.
+uint32_t PatternAdditive(int alpha) {
+    return static_cast<uint32_t>(std::clamp(alpha - 256, 0, 255));
 }
 
 void FillScaled(TCustomDIBX& dest, const TRect& r, int scale_x, int scale_y,
@@ -314,7 +297,9 @@ void TCustomDIBX::FillPatternScaled(const TRect& r, int scale_x, int scale_y,
                                     const TCustomDIBX& pattern, int offset_x, int offset_y,
                                     bool transparent, bool flip_h, bool flip_v, int alpha) {
     TSpanParams p;
-    if (!ScaledPatternParams(alpha, false, transparent, pattern.TransparentColor(), p)) return;
+    if (!SpanForAlphaRange(alpha, PatternAdditive(alpha), false,
+                           transparent ? pattern.TransparentColor() : -1, p))
+        return;
     FillScaled(*this, r, scale_x, scale_y, pattern, offset_x, offset_y, nullptr, flip_h, flip_v, p);
 }
 
@@ -323,7 +308,7 @@ void TCustomDIBX::FillPatternScaledMasked(const TRect& r, int scale_x, int scale
                                           const TCustomDIBX& alpha_map, bool flip_h, bool flip_v,
                                           int alpha) {
     TSpanParams p;
-    if (!ScaledPatternParams(alpha, true, false, -1, p)) return;
+    if (!SpanForAlphaRange(alpha, PatternAdditive(alpha), true, -1, p)) return;
     FillScaled(*this, r, scale_x, scale_y, pattern, offset_x, offset_y, &alpha_map, flip_h, flip_v,
                p);
 }

@@ -45,28 +45,6 @@ bool CanSample(const TCustomDIBX& dest, const TCustomDIBX& source, const TCustom
            (!map || map->GetBitCount() == 8);
 }
 
-// The span of a rotation or stretch by its alpha range: below 255 a blend, 255 a copy, from 256
-// an addition of alpha & 255. Masked forms blend or add through the map. False: nothing to draw.
-bool RangedParams(int alpha, bool masked, bool key, int32_t key_pixel, TSpanParams& p) {
-    if (alpha <= 0) return false;
-    if (alpha >= 256) {
-        p.op = masked ? TSpanOp::AddMasked : TSpanOp::Add;
-        p.alpha = static_cast<uint32_t>(alpha & 255);
-        if (p.alpha == 0) return false;
-    } else if (masked) {
-        p.op = TSpanOp::AlphaMasked;
-        p.alpha = static_cast<uint32_t>(std::min(alpha, 255));
-    } else {
-        p.op = alpha >= 255 ? TSpanOp::Copy : TSpanOp::Alpha;
-        p.alpha = static_cast<uint32_t>(alpha);
-    }
-    if (!masked && key && key_pixel != -1) {
-        p.use_key = true;
-        p.key = static_cast<uint32_t>(key_pixel);
-    }
-    return true;
-}
-
 // The indexes i in [0, n) for which 0 <= start + i * step < limit.
 void SolveRange(int64_t start, int64_t step, int64_t limit, int64_t n, int64_t& lo, int64_t& hi) {
     auto floor_div = [](int64_t a, int64_t b) {
@@ -208,12 +186,8 @@ void Rotate(TCustomDIBX& dest, int x, int y, int scale_x, int scale_y, const TCu
             }
             if (count == 0) first = i;
             const uint8_t* sample = origin + row * pitch + int64_t{col} * bytes;
-            if (bytes == 4) {
-                std::memcpy(pixels + static_cast<ptrdiff_t>(count) * 4, sample, 4);
-            } else {
-                std::memcpy(pixels + static_cast<ptrdiff_t>(count) * bytes, sample,
-                            static_cast<size_t>(bytes));
-            }
+            std::memcpy(pixels + static_cast<ptrdiff_t>(count) * bytes, sample,
+                        static_cast<size_t>(bytes));
             if (map_origin) values[count] = map_origin[row * map_pitch + col];
             ++count;
         }
@@ -313,7 +287,9 @@ void TCustomDIBX::DrawRotate(int x, int y, int scale_x, int scale_y, const TCust
                              const TRect& source_rect, int center_x, int center_y, int angle,
                              bool transparent, bool flip_h, bool flip_v, int alpha) {
     TSpanParams p;
-    if (!RangedParams(alpha, false, transparent, source.TransparentColor(), p)) return;
+    if (!SpanForAlphaRange(alpha, static_cast<uint32_t>(alpha & 255), false,
+                           transparent ? source.TransparentColor() : -1, p))
+        return;
     Rotate(*this, x, y, scale_x, scale_y, source, source_rect, center_x, center_y, angle, flip_h,
            flip_v, nullptr, p);
 }
@@ -323,7 +299,7 @@ void TCustomDIBX::DrawRotateMasked(int x, int y, int scale_x, int scale_y,
                                    int center_x, int center_y, int angle, bool flip_h, bool flip_v,
                                    const TCustomDIBX& alpha_map, int alpha) {
     TSpanParams p;
-    if (!RangedParams(alpha, true, false, -1, p)) return;
+    if (!SpanForAlphaRange(alpha, static_cast<uint32_t>(alpha & 255), true, -1, p)) return;
     Rotate(*this, x, y, scale_x, scale_y, source, source_rect, center_x, center_y, angle, flip_h,
            flip_v, &alpha_map, p);
 }

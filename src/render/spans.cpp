@@ -117,6 +117,25 @@ bool FillOpDefined(const TPixelFormat& f, TFillOp op) {
     return f.bits == 8 && op != TFillOp::Alpha;
 }
 
+bool SpanForAlphaRange(int alpha, uint32_t additive, bool masked, int32_t key_pixel,
+                       TSpanParams& p) {
+    if (alpha <= 0) return false;
+    if (alpha >= 256) {
+        if (additive == 0) return false;
+        p.op = masked ? TSpanOp::AddMasked : TSpanOp::Add;
+        p.alpha = additive;
+    } else if (masked) {
+        p.op = TSpanOp::AlphaMasked;
+        p.alpha = static_cast<uint32_t>(std::min(alpha, 255));
+    } else {
+        p.op = alpha >= 255 ? TSpanOp::Copy : TSpanOp::Alpha;
+        p.alpha = static_cast<uint32_t>(alpha);
+    }
+    p.use_key = !masked && key_pixel != -1;
+    p.key = static_cast<uint32_t>(key_pixel);
+    return true;
+}
+
 void ApplySpan(const TPixelFormat& f, const TSpanParams& p, uint8_t* dst, const uint8_t* src,
                const uint8_t* map, int n) {
     if (n <= 0) return;

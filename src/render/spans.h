@@ -27,6 +27,13 @@ struct TSpanParams {
     uint32_t key = 0;
 };
 
+// The span of the operations that take an alpha with three ranges (rotation, stretched tiles,
+// scaled patterns): 1..254 a blend (through the map when masked), 255 a copy, 256 and above an
+// addition of strength `additive` (each operation computes it from alpha its own way). Sources
+// of unmasked forms skip key_pixel unless it is -1. False: nothing to draw.
+bool SpanForAlphaRange(int alpha, uint32_t additive, bool masked, int32_t key_pixel,
+                       TSpanParams& p);
+
 enum class TFillOp : uint8_t { Fill, Alpha, Add, Sub };
 
 // n pixels of dst (stored pixels of format f) combined with n contiguous source pixels of the

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <random>
 
 #include "brim_fixture.h"
@@ -92,8 +93,12 @@ TEST(BrimWriterTest, KeepsLayers) {
 class BrimToolTest : public ::testing::Test {
   protected:
     int Tool(const std::string& args) {
+        // kisotool is built beside the test executable.
         const char* dir = std::getenv("KISO_BIN_DIR");
-        const std::string exe = std::string(dir ? dir : ".") + "/kisotool";
+        const std::string exe =
+            (dir ? std::filesystem::path(dir)
+                 : std::filesystem::read_symlink("/proc/self/exe").parent_path()) /
+            "kisotool";
         return WEXITSTATUS(std::system((exe + " " + args + " 2>/dev/null").c_str()));
     }
     test::TempDir tmp_;
