@@ -18,11 +18,6 @@ constexpr size_t kHeaderRecordSize = 40;
 // All pictures of one file together: a few small compressed bytes must not claim gigabytes.
 constexpr size_t kMaxPictureBytes = size_t{512} << 20;
 
-bool IsBrimBitCount(int32_t bits) {
-    return bits == 1 || bits == 4 || bits == 8 || bits == 15 || bits == 16 || bits == 24 ||
-           bits == 32;
-}
-
 int32_t RecordInt32(const uint8_t* record, size_t offset) {
     int32_t v;
     std::memcpy(&v, record + offset, 4);
@@ -116,7 +111,7 @@ class TBrimReader {
         const int32_t width = in_.ReadInt32();
         const int32_t height = in_.ReadInt32();
         const int32_t bits = in_.ReadInt32();
-        if (!IsBrimBitCount(bits)) Fail("bit count " + std::to_string(bits));
+        if (!IsPixelFormatBitCount(bits)) Fail("bit count " + std::to_string(bits));
         if (!IsAllowedSurfaceSize(width, height))
             Fail("picture size " + std::to_string(width) + " x " + std::to_string(height));
         // A layer takes at least its fixed fields.

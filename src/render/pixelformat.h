@@ -27,6 +27,12 @@ struct TPixelFormat {
 
 inline constexpr uint32_t kColorBits32 = 0x00FFFFFF;
 
+// Whether a bit count is one of the formats: 1, 4, 8, 15, 16, 24 or 32.
+inline bool IsPixelFormatBitCount(int bits) {
+    return bits == 1 || bits == 4 || bits == 8 || bits == 15 || bits == 16 || bits == 24 ||
+           bits == 32;
+}
+
 // Position of the lowest bit and number of bits of a channel mask.
 int MaskShift(uint32_t mask);
 int MaskBits(uint32_t mask);
