@@ -10,7 +10,9 @@ namespace kiso {
 // The SIMD paths give bit for bit the results of the scalar path, which is the reference.
 //
 // Argument ranges the callers guarantee: `a` of Alpha and FillAlpha is 1..254; of AlphaMasked and
-// ColorMask 1..255; of Add and AddMasked 1..65280. Map values are 0..255.
+// ColorMask 1..255; of Add 1..65280 and of AddMasked 1..65280 * 256 (larger intensities saturate
+// every channel the same way). Map values are 0..255. The packed paths hand intensities above 255
+// to the scalar path.
 struct TRowKernels {
     void (*Fill)(uint32_t* d, size_t n, uint32_t c);
     // Pixels already equal to c are left alone.
