@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Runs the benchmark executables given and prints, for each benchmark family, the time of every
-variant as a ratio to the family's comparison point (the variant whose name contains "baseline").
+variant as a ratio to the family's comparison point (the variant whose name contains "baseline"),
+one column per comparison point when a family has several.
 A family is the benchmark name up to its first '_'."""
 import json
 import subprocess
@@ -19,9 +20,10 @@ for exe in sys.argv[1:]:
         family = r["name"].split("_", 1)[0]
         families.setdefault(family, []).append(r)
     for family, rows in families.items():
-        base = next((r for r in rows if "baseline" in r["name"]), None)
+        # One ratio column per comparison point, in the order the family lists them.
+        bases = [r for r in rows if "baseline" in r["name"]]
         for r in rows:
             t = r["cpu_time"]
-            ratio = f"{t / base['cpu_time']:.2f}x" if base else "-"
+            ratio = " ".join(f"{t / b['cpu_time']:>7.2f}x" for b in bases) if bases else "-"
             print(f"{r['name']:<60} {t:12.1f} {r['time_unit']:<3} {ratio:>8}")
 sys.exit(1 if failed else 0)
