@@ -30,8 +30,9 @@ class TFoldCursor {
 // Byte offset of the first match of pattern in s at a character start, from byte `from` (itself a
 // character start); npos when there is none.
 size_t FindAtCharStart(std::string_view s, std::string_view pattern, size_t from) {
+    const char first = pattern.front();
     for (size_t i = from; i + pattern.size() <= s.size(); i += CharLength(s, i)) {
-        if (s.compare(i, pattern.size(), pattern) == 0) return i;
+        if (s[i] == first && s.compare(i, pattern.size(), pattern) == 0) return i;
     }
     return std::string_view::npos;
 }
@@ -95,6 +96,7 @@ std::string ReplaceText(std::string_view s, std::string_view pattern, std::strin
     const std::string_view search = ignore_case ? std::string_view(folded_s) : s;
     const std::string_view wanted = ignore_case ? std::string_view(folded_pattern) : pattern;
     std::string out;
+    out.reserve(s.size());
     size_t done = 0;
     for (size_t at; (at = FindAtCharStart(search, wanted, done)) != std::string_view::npos;) {
         CheckStringLength(out.size() + (at - done) + replacement.size() + (s.size() - at));

@@ -38,8 +38,10 @@ class ArrayFunctions : public test::SysFuncFixture {
     }
     std::string Dims(const char* name) {
         std::string text;
-        for (int32_t size : Var(name).Dims())
-            text += (text.empty() ? "" : ",") + std::to_string(size);
+        for (int32_t size : Var(name).Dims()) {
+            if (!text.empty()) text += ',';
+            text += std::to_string(size);
+        }
         return text;
     }
 };

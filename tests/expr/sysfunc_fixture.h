@@ -35,8 +35,10 @@ class SysFuncFixture : public ExprFixture {
     std::string Elements(const std::string& utf8_name) {
         TCustomParam& value = Var(utf8_name);
         std::string text;
-        for (int32_t i = 0; i < value.GetCount(); ++i)
-            text += (i ? "|" : "") + Cp932ToUtf8(value.GetStrAt(i));
+        for (int32_t i = 0; i < value.GetCount(); ++i) {
+            if (i) text += '|';
+            text += Cp932ToUtf8(value.GetStrAt(i));
+        }
         return text;
     }
 
