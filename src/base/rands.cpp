@@ -24,4 +24,10 @@ int32_t TKsRandom::Draw() {
     return value;
 }
 
+int32_t TScriptRandom::Next(int32_t n) {
+    seed_ = seed_ * 134775813u + 1u;
+    const uint64_t product = uint64_t{seed_} * static_cast<uint32_t>(n);
+    return static_cast<int32_t>(product >> 32);
+}
+
 }  // namespace kiso

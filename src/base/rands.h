@@ -27,4 +27,19 @@ class TKsRandom {
     std::vector<int32_t> pool_;
 };
 
+// The engine's one generator of chance: the script function Random draws from it, and so do the
+// effects and transitions that scatter particles or pieces, so that a run started from a known
+// seed plays back the same. seed := seed * 134775813 + 1 (wrapping at 32 bits), and a draw for n
+// is the high half of the 64-bit product of the new seed and n taken as unsigned.
+class TScriptRandom {
+  public:
+    void SetSeed(uint32_t seed) { seed_ = seed; }
+    uint32_t Seed() const { return seed_; }
+    // 0 <= r < n for n > 0; for n <= 0 the same arithmetic with n as unsigned.
+    int32_t Next(int32_t n);
+
+  private:
+    uint32_t seed_ = 0;
+};
+
 }  // namespace kiso

@@ -14,10 +14,6 @@
 namespace kiso {
 namespace {
 
-// A concatenation never makes a string longer than this: a loop doubling a string would
-// otherwise take all memory.
-constexpr size_t kMaxStringLength = size_t{1} << 24;
-
 // Subscripts of one element reference; more dimensions than this are read into the heap.
 constexpr size_t kInlineSubscripts = 8;
 

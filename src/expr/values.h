@@ -23,6 +23,9 @@ inline constexpr uint8_t PT_STR = 4;
 // The most elements one array may hold. Sizes and offsets are computed in 64 bits and checked
 // against it, so no product of sizes can wrap into a small allocation.
 inline constexpr int64_t kMaxElements = int64_t{1} << 24;
+// The longest string an expression or a system function makes: a script that doubles a string
+// in a loop stops with an error instead of taking all memory.
+inline constexpr size_t kMaxStringLength = size_t{1} << 24;
 
 class TParamCollectionItem;
 

@@ -48,5 +48,25 @@ TEST(KsRandom, DrawGivesAPermutationFixedByTheIncrement) {
     EXPECT_EQ(all, expected);
 }
 
+TEST(ScriptRandom, DrawsTheHighHalfOfSeedTimesN) {
+    // From seed 0 the seeds run 1, 134775814, 3698175007, 870078620, 1172187917, ...; n <= 0 is
+    // taken as unsigned, so -1 gives seed - 1 and 0 gives 0.
+    TScriptRandom random;
+    const struct {
+        int32_t n, expected;
+    } draws[] = {{100, 0}, {100, 3}, {100, 86}, {-1, 870078619}, {0, 0}};
+    for (const auto& draw : draws)
+        EXPECT_EQ(random.Next(draw.n), draw.expected);
+    EXPECT_EQ(random.Seed(), 1172187917u);
+
+    // The same seed gives the same sequence.
+    TScriptRandom a, b;
+    a.SetSeed(12345);
+    b.SetSeed(12345);
+    for (int i = 0; i < 100; ++i)
+        EXPECT_EQ(a.Next(6), b.Next(6));
+    EXPECT_EQ(a.Seed(), b.Seed());
+}
+
 }  // namespace
 }  // namespace kiso

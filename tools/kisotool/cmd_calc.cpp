@@ -1,6 +1,10 @@
-// kisotool calc [--var KIND:NAME[=EXPR]]... STATEMENT...: declares global variables, runs each
-// statement as a compiled expression, prints the variables as JSON.
+// kisotool calc [--seed N] [--var KIND:NAME[=EXPR]]... STATEMENT...: declares global variables,
+// runs each statement as a compiled expression, prints the variables as JSON. The system
+// functions that need only values and variables are there; Random starts from seed N (0).
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 
 #include "base/cp932.h"
@@ -9,6 +13,7 @@
 #include "expr/paramhost.h"
 #include "expr/parser.h"
 #include "expr/store.h"
+#include "expr/sysfunc_groups.h"
 #include "expr/sysfuncs.h"
 #include "expr/varjson.h"
 
@@ -18,9 +23,9 @@ namespace {
 int Run(const Args& args);
 
 const Command kCommand = {
-    "calc", "[--var KIND:NAME[=EXPR]]... STATEMENT...",
+    "calc", "[--seed N] [--var KIND:NAME[=EXPR]]... STATEMENT...",
     "declare global variables (KIND int, float, flag, str), run the statements, print the "
-    "variables as JSON",
+    "variables as JSON; Random starts from seed N (default 0)",
     &Run};
 
 struct TVarOption {
@@ -48,6 +53,16 @@ std::optional<TVarOption> ParseVar(const std::string& spec) {
     var.name = Utf8ToCp932(rest.substr(0, equals));
     if (equals != std::string::npos) var.initial = Utf8ToCp932(rest.substr(equals + 1));
     return var;
+}
+
+// A seed as the generator holds it: 0 .. 4294967295, or a negative number taken modulo 2^32.
+std::optional<uint32_t> ParseSeed(const std::string& text) {
+    if (text.empty()) return std::nullopt;
+    char* end = nullptr;
+    errno = 0;
+    const long long value = std::strtoll(text.c_str(), &end, 10);
+    if (*end != '\0' || errno != 0 || value < INT32_MIN || value > UINT32_MAX) return std::nullopt;
+    return static_cast<uint32_t>(value);
 }
 
 void ReportError(const std::string& sjis_message) {
@@ -106,6 +121,7 @@ void Declare(const TVarOption& var, TParamCollection& params, const TSysFuncMan&
 int Run(const Args& args) {
     std::vector<TVarOption> vars;
     std::vector<std::string> statements;
+    uint32_t seed = 0;
     bool options = true;
     for (size_t i = 0; i < args.size(); ++i) {
         if (options && args[i] == "--") {
@@ -115,6 +131,11 @@ int Run(const Args& args) {
             const auto var = ParseVar(args[i]);
             if (!var) return UsageError(kCommand, "bad --var '" + args[i] + "'");
             vars.push_back(*var);
+        } else if (options && args[i] == "--seed") {
+            if (++i == args.size()) return UsageError(kCommand, "--seed needs a number");
+            const auto value = ParseSeed(args[i]);
+            if (!value) return UsageError(kCommand, "bad --seed '" + args[i] + "'");
+            seed = *value;
         } else {
             statements.push_back(Utf8ToCp932(args[i]));
         }
@@ -122,6 +143,9 @@ int Run(const Args& args) {
     TParamHost host;
     TParamCollection params(host);
     TSysFuncMan funcs;
+    TScriptRandom random;
+    random.SetSeed(seed);
+    RegisterValueFunctions(funcs, params, random);
     for (const TVarOption& var : vars)
         Declare(var, params, funcs);
     for (const std::string& statement : statements) {
