@@ -1,8 +1,16 @@
 #include "app/engine.h"
 
 #include "app/datasources.h"
+#include "expr/sysfunc_groups.h"
 
 namespace kiso {
+
+uint32_t TEngine::MillisecondsSinceMidnight() const {
+    if (!environment_.wall_clock) return 0;
+    const platform::TDateTime now = environment_.wall_clock->Now();
+    return static_cast<uint32_t>(((now.hour * 60 + now.minute) * 60 + now.second) * 1000 +
+                                 now.millisecond);
+}
 
 TEngine::TEngine(TEngineEnvironment environment)
     : environment_(std::move(environment)),
@@ -10,9 +18,11 @@ TEngine::TEngine(TEngineEnvironment environment)
     // The first archive slot is an empty one: in-memory files (saved pictures, "save:" entries)
     // live there.
     files_.AddArchive("");
+    random_.SetSeed(environment_.seed.value_or(MillisecondsSinceMidnight()));
     RegisterDataSources(files_, environment_.executable_path, environment_.paths);
     param_man_ = std::make_unique<TParamCollection>(*this);
     sys_func_man_ = std::make_unique<TSysFuncMan>();
+    RegisterValueFunctions(*sys_func_man_, *param_man_, random_);
 }
 
 TEngine::~TEngine() {

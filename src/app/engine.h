@@ -2,10 +2,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/runconfigs.h"
+#include "base/rands.h"
 #include "expr/paramhost.h"
 #include "expr/store.h"
 #include "expr/sysfuncs.h"
@@ -28,6 +30,8 @@ struct TEngineEnvironment {
     std::vector<std::string> paths;  // the command line's game folders and archives, native
     std::string temp_parent;         // where extracted files go ("": $TMPDIR, else /tmp)
     TGameSettings settings;
+    // The scripts' random seed; without one, the time of day in milliseconds, as the player does.
+    std::optional<uint32_t> seed;
 };
 
 // The whole player minus its window: every engine singleton, owned here and created and freed
@@ -57,6 +61,8 @@ class TEngine final : public TParamHost {
     TVrFileManager& Files() { return files_; }
     TParamCollection& ParamMan() { return *param_man_; }
     TSysFuncMan& SysFuncMan() { return *sys_func_man_; }
+    // The one generator scripts, effects and transitions draw from.
+    TScriptRandom& Random() { return random_; }
     const TGameSettings& Settings() const { return environment_.settings; }
 
     // TParamHost: the engine state behind the system variables.
@@ -66,10 +72,13 @@ class TEngine final : public TParamHost {
     TLocalTime LocalTime() override;
 
   private:
+    uint32_t MillisecondsSinceMidnight() const;
+
     TEngineEnvironment environment_;
     TVrFileManager files_;
     std::unique_ptr<TParamCollection> param_man_;
     std::unique_ptr<TSysFuncMan> sys_func_man_;
+    TScriptRandom random_;
 
     // The engine clock: milliseconds of counted frames, wrapping like the 32-bit value scripts see.
     uint32_t tick_count_ = 0;

@@ -38,6 +38,7 @@ class THeadlessRun {
         environment.executable_path = executable_path;
         environment.paths = options.paths;
         environment.settings = LoadSettings(executable_path);
+        environment.seed = options.seed.value_or(0);
         engine_ = std::make_unique<TEngine>(std::move(environment));
     }
 
