@@ -101,13 +101,15 @@ void TComWait::Execute(TCallMan& cm, int32_t& pc) {
         return;
     }
     if (remaining_ != 0) {
-        if (first_frame_ > 0)
+        // The frame in which the wait began is not counted, however short the wait.
+        if (first_frame_ > 0) {
             --first_frame_;
-        else
+        } else {
             remaining_ -= cm.Host().FrameDelta();
-        if (remaining_ <= 0) {
-            ++pc;
-            return;
+            if (remaining_ <= 0) {
+                ++pc;
+                return;
+            }
         }
     }
     cm.SetContinueFlag(false);
