@@ -136,7 +136,10 @@ class PageEncoder {
         out.push_back(static_cast<char>(result_type_));
         i32(entries_);
         i32(entry_size_);
-        for (int32_t k = 0; k < entries_; ++k) {
+        // Impossible layouts get their header only: the reader must refuse them from that.
+        const bool writable = entries_ >= 0 && entry_size_ >= 0 &&
+                              int64_t{entries_} * entry_size_ < (int64_t{1} << 20);
+        for (int32_t k = 0; writable && k < entries_; ++k) {
             std::string entry(static_cast<size_t>(entry_size_), '\0');
             for (size_t b = 21; b < entry.size(); ++b)
                 entry[b] = '\xEE';
