@@ -107,10 +107,12 @@ class TPropList {
 };
 
 // A field of a command record as listings name it; positional fields may be given without
-// their key, in record order.
+// their key, in record order. An expression with a fallback takes it when a listing leaves the
+// field out (a jump with no condition always jumps), and is written {} when it is empty.
 struct TField {
     const char* key;
     bool positional = false;
+    const char* fallback = nullptr;
 };
 
 // Walks the fields of a command record in record order, for the page version at hand: the one

@@ -48,7 +48,7 @@ void TComElse::Execute(TCallMan&, int32_t& pc) {
 void TComJump::VisitFields(TFieldVisitor& v) {
     v.Str({"page", true}, page_name_);
     v.Target({"target", true}, target_);
-    v.Expr({"if"}, condition_);
+    v.Expr({"if", false, "TRUE"}, condition_);
 }
 
 void TComJump::Execute(TCallMan& cm, int32_t& pc) {
@@ -60,7 +60,7 @@ void TComCall::VisitFields(TFieldVisitor& v) {
     v.Str({"page", true}, page_name_);
     v.Target({"target", true}, target_);
     v.Str({"result"}, result_);
-    v.Expr({"if"}, condition_);
+    v.Expr({"if", false, "TRUE"}, condition_);
     v.ExprList({"arg"}, arguments_);
 }
 

@@ -69,7 +69,7 @@ class TComExit : public TCommand {
   public:
     using TCommand::TCommand;
     uint8_t Kind() const override { return ckExit; }
-    void VisitFields(TFieldVisitor& v) override { v.Expr({"if", true}, condition_); }
+    void VisitFields(TFieldVisitor& v) override { v.Expr({"if", true, "TRUE"}, condition_); }
     void Execute(TCallMan& cm, int32_t& pc) override;
     TKisoParser condition_;
 };
@@ -147,7 +147,7 @@ class TComBreak : public TCommand {
     using TCommand::TCommand;
     uint8_t Kind() const override { return ckBreak; }
     void VisitFields(TFieldVisitor& v) override {
-        v.Expr({"if", true}, condition_);
+        v.Expr({"if", true, "TRUE"}, condition_);
         v.Target({"target"}, target_);
     }
     void Execute(TCallMan& cm, int32_t& pc) override;
@@ -160,7 +160,7 @@ class TComContinue : public TCommand {
     using TCommand::TCommand;
     uint8_t Kind() const override { return ckContinue; }
     void VisitFields(TFieldVisitor& v) override {
-        v.Expr({"if", true}, condition_);
+        v.Expr({"if", true, "TRUE"}, condition_);
         v.Target({"target"}, target_);
     }
     void Execute(TCallMan& cm, int32_t& pc) override;

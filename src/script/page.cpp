@@ -93,7 +93,7 @@ void TPage::Load(TByteReader& in) {
 
 void TPage::ReadPropertySets(TByteReader& in) {
     sets_ = {};
-    raw_table_ = {};
+    raw_table_.reset();
     const int32_t entries = in.ReadInt32();
     const int32_t entry_size = in.ReadInt32();
     if (entries < 0 || entry_size < 0 ||
@@ -107,7 +107,8 @@ void TPage::ReadPropertySets(TByteReader& in) {
     }
     if (entries != kCommandKindCount || entry_size != kPropertySetBytes) {
         in.Seek(start);
-        raw_table_ = {entries, entry_size,
+        raw_table_ =
+            TRawTable{entries, entry_size,
                       std::string(in.ReadBytes(static_cast<size_t>(entries) * entry_size))};
     }
 }
@@ -145,10 +146,10 @@ void TPage::Save(TByteWriter& out) const {
 }
 
 void TPage::WritePropertySets(TByteWriter& out) const {
-    if (raw_table_.entries != 0 || raw_table_.entry_size != 0 || !raw_table_.bytes.empty()) {
-        out.WriteInt32(raw_table_.entries);
-        out.WriteInt32(raw_table_.entry_size);
-        out.WriteBytes(raw_table_.bytes);
+    if (raw_table_) {
+        out.WriteInt32(raw_table_->entries);
+        out.WriteInt32(raw_table_->entry_size);
+        out.WriteBytes(raw_table_->bytes);
         return;
     }
     out.WriteInt32(kCommandKindCount);

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -60,13 +61,13 @@ class TPage {
     void SetPropertySet(uint8_t kind, const TPropertySet& set) { sets_[kind] = set; }
 
     // The property-set table as stored, when it is not 61 entries of 21 bytes: written back as
-    // read. Empty for the usual table.
+    // read. nullptr for the usual table.
     struct TRawTable {
         int32_t entries = 0;
         int32_t entry_size = 0;
         std::string bytes;
     };
-    const TRawTable& RawTable() const { return raw_table_; }
+    const TRawTable* RawTable() const { return raw_table_ ? &*raw_table_ : nullptr; }
     void SetRawTable(TRawTable table);
 
   private:
@@ -79,7 +80,7 @@ class TPage {
     TObjList<TCommand> commands_;
     std::string name_;
     std::array<TPropertySet, kCommandKindCount> sets_{};
-    TRawTable raw_table_;
+    std::optional<TRawTable> raw_table_;
     TParamCollection* params_;
 };
 
