@@ -16,6 +16,8 @@ namespace {
 constexpr int kRan = 0;
 constexpr int kYielded = 2;
 constexpr int kHandlerReturned = 1;
+// Nothing to run and nowhere to return to: only a damaged save leaves a handler state so.
+constexpr int kNothing = 3;
 
 // Splits an event target "page:label" at its last colon when no dot or backslash follows it;
 // second bytes of double-byte characters are not separators.
@@ -190,7 +192,8 @@ void TCallMan::ExecuteCommand() {
 
 int TCallMan::StepFlow() {
     int result = kRan;
-    if (page_) {
+    const bool ran = page_ != nullptr;
+    if (ran) {
         const bool yields = IsValidPc(page_, pc_) && page_->Command(pc_).YieldsAfter();
         ExecuteCommand();
         result = yields ? kYielded : kRan;
@@ -199,7 +202,7 @@ int TCallMan::StepFlow() {
     if (stack_.Empty()) {
         // The flow has finished: nothing runs until an event arrives.
         continue_ = false;
-        return result;
+        return ran ? result : kNothing;
     }
     return PopFrame(result);
 }
@@ -304,6 +307,10 @@ void TCallMan::Run() {
                 break;
             case 1:
                 switch (StepFlow()) {
+                    case kNothing:
+                        BackToMainFlow();
+                        leave = true;
+                        break;
                     case kHandlerReturned:
                         events.RemoveLevels(1, 1);
                         state_ = 0;
@@ -326,6 +333,10 @@ void TCallMan::Run() {
                 break;
             default:
                 switch (StepFlow()) {
+                    case kNothing:
+                        BackToMainFlow();
+                        leave = true;
+                        break;
                     case kHandlerReturned:
                         --level_;
                         events.RemoveLevels(level_, level_);
@@ -340,6 +351,12 @@ void TCallMan::Run() {
         }
         if (leave || !(continue_ || state_ != 0) || env_.host.Terminating()) return;
     }
+}
+
+void TCallMan::BackToMainFlow() {
+    state_ = 0;
+    level_ = 2;
+    env_.host.Events().RemoveRunning();
 }
 
 void TCallMan::JumpTo(std::string_view page_name, int32_t pc) {

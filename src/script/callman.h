@@ -156,6 +156,8 @@ class TCallMan {
     void ExecuteCommand();
     int StepFlow();
     int PopFrame(int result);
+    // A handler state with no flow left to run ends in the idle main flow.
+    void BackToMainFlow();
     void AssignResult(const TStack& frame);
     bool StartEvent(int32_t level);
     void DropEvent(const TEventEntry& entry, std::string_view why);

@@ -8,6 +8,8 @@ namespace {
 
 // The level is stored from this game-save version on.
 constexpr int32_t kLevelVersion = 116;
+// Levels grow by one for each handler nested in a waiting one; no game nests this deep.
+constexpr int32_t kMaxLevel = 1 << 20;
 
 }  // namespace
 
@@ -87,7 +89,9 @@ void TCallMan::LoadState(TByteReader& in, int32_t version) {
     const int32_t count = in.ReadCount(kMinFrameBytes);
     for (int32_t i = 0; i < count; ++i)
         LoadFrame(in, stack_.Push(), version);
+    const size_t level_at = in.Position();
     level_ = version >= kLevelVersion ? in.ReadInt32() : 2;
+    if (level_ < 2 || level_ > kMaxLevel) in.Fail("event level out of range", level_at);
     if (begun_ && IsValidPc(page_, pc_)) page_->Command(pc_).LoadState(in, *this);
 }
 

@@ -169,10 +169,14 @@ bool IsFallback(const TKisoParser& expr, const char* fallback) {
     return ExpressionBytes(compiled) == ExpressionBytes(expr);
 }
 
-// An expression as a field value: {source} or raw{...}.
+// An expression as a field value: a single word as it is, {source}, or raw{...}.
 std::string ExprValue(const TKisoParser& expr) {
-    if (std::optional<std::string> source = ExpressionSource(expr))
-        return Concat("{", Utf8(*source), "}");
+    if (std::optional<std::string> source = ExpressionSource(expr)) {
+        const std::string text = Utf8(*source);
+        const bool word = text.find_first_of(" =") == std::string::npos && !text.starts_with('{') &&
+                          !text.starts_with("raw{");
+        return word ? text : Concat("{", text, "}");
+    }
     return Concat("raw{", RawExpression(expr), "}");
 }
 
@@ -214,7 +218,7 @@ class TListingWriter : public TFieldVisitor {
     void Expr(TField f, TKisoParser& e) override {
         if (IsFallback(e, f.fallback)) return Omit(f);
         if (e.Ops().empty()) return f.fallback ? Emit(f, "{}") : Omit(f);
-        if (f.key == leading_key_ && parts_.empty() && positional_) {
+        if (f.key == leading_key_ && positional_parts_.empty() && positional_) {
             if (std::optional<std::string> source = ExpressionSource(e)) {
                 const std::string text = Utf8(*source);
                 if (LeadingExprEnd(text) == text.size()) return Emit(f, text);
@@ -224,7 +228,7 @@ class TListingWriter : public TFieldVisitor {
     }
     void ExprList(TField f, TExprList& list) override {
         for (auto& e : list)
-            parts_.push_back(Concat(f.key, "=", e->Ops().empty() ? "{}" : ExprValue(*e)));
+            keyed_parts_.push_back(Concat(f.key, "=", e->Ops().empty() ? "{}" : ExprValue(*e)));
         positional_ = false;
     }
     void Data(TField f, std::string& bytes) override {
@@ -234,13 +238,18 @@ class TListingWriter : public TFieldVisitor {
     void Props(TPropList& props) override {
         for (size_t i = 0; i < props.Count(); ++i) {
             if (!props.ExprAt(i).Ops().empty())
-                parts_.push_back(
+                keyed_parts_.push_back(
                     Concat(PropertyListingName(props.IdAt(i)), "=", ExprValue(props.ExprAt(i))));
         }
         positional_ = false;
     }
 
-    const std::vector<std::string>& Parts() const { return parts_; }
+    // Positional values first, then the keyed ones.
+    std::vector<std::string> Parts() const {
+        std::vector<std::string> parts = positional_parts_;
+        parts.insert(parts.end(), keyed_parts_.begin(), keyed_parts_.end());
+        return parts;
+    }
 
   private:
     void Omit(TField f) {
@@ -248,9 +257,9 @@ class TListingWriter : public TFieldVisitor {
     }
     void Emit(TField f, const std::string& value) {
         if (f.positional && positional_)
-            parts_.push_back(value);
+            positional_parts_.push_back(value);
         else
-            parts_.push_back(Concat(f.key, "=", value));
+            keyed_parts_.push_back(Concat(f.key, "=", value));
     }
     // The name of the label at target, when the target lies in this page.
     std::optional<std::string> LabelAt(int32_t target) const {
@@ -273,7 +282,8 @@ class TListingWriter : public TFieldVisitor {
     std::string_view leading_key_;
     bool positional_ = true;
     std::string target_page_;  // the page field of a jump or call
-    std::vector<std::string> parts_;
+    std::vector<std::string> positional_parts_;
+    std::vector<std::string> keyed_parts_;
 };
 
 std::string Attributes(const TCommand& c, int index, bool indented) {

@@ -122,8 +122,8 @@ std::string ProjectListing(const TProjectSetting& s, std::string_view tail) {
     line("title", QuoteListing(s.title));
     line("screen", Concat(Number(s.screen_width), " ", Number(s.screen_height)));
     line("fullscreen", Concat(Number(s.fullscreen_width), " ", Number(s.fullscreen_height)));
-    line("start", QuoteListing(s.start_page));
-    if (s.version >= 110) line("exit", QuoteListing(s.exit_page));
+    line("start", WordOrQuoted(s.start_page));
+    if (s.version >= 110) line("exit", WordOrQuoted(s.exit_page));
     line("registry", QuoteListing(s.registry_key));
     line("image-param", Number(s.image_param));
     if (s.version > 103) line("store-status", Number(s.store_status));
@@ -136,7 +136,7 @@ std::string ProjectListing(const TProjectSetting& s, std::string_view tail) {
         out += VariableLine(v) + "\n";
     for (int i = 0; i < s.folder_disks.Count(); ++i) {
         const auto& [folder, disc] = s.folder_disks.Entry(i);
-        line("disc", Concat(QuoteListing(folder), " ", Number(disc)));
+        line("disc", Concat(WordOrQuoted(folder), " ", Number(disc)));
     }
     if (!tail.empty()) line("tail", ToHex(tail));
     return out;
