@@ -6,8 +6,9 @@
 #include "script/page.h"
 #include "script/pagelisting.h"
 
-// Page files from anywhere: any bytes either load or raise EKisoError. A page that loads writes
-// back the bytes it was read from, and its listing builds back to the same page.
+// Page files from anywhere: any bytes either load or raise EKisoError. What loads writes back
+// the bytes it was read from (operand tags outside the five known ones read, and are written,
+// as names), and its listing builds back to the same page.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace kiso;
     const std::string bytes(reinterpret_cast<const char*>(data), size);
@@ -18,33 +19,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const EKisoError&) {
         return 0;
     }
-    const std::string_view read = std::string_view(bytes).substr(0, in.Position());
     std::string written;
     TByteWriter out(written);
     page.Save(out);
-    if (written != read) std::abort();
-
-    std::string listing = PageListing(page, std::string_view(bytes).substr(in.Position()));
-    TPage rebuilt("fuzz.ksb");
-    std::string tail;
-    try {
-        tail = BuildPageFromListing(listing, rebuilt);
-    } catch (const EKisoError&) {
-        // Operand tags other than the five are read as names; such a page has no exact listing.
-        return 0;
-    }
+    if (written.size() != in.Position()) std::abort();
+    TPage reread("fuzz.ksb");
+    TByteReader in2(written, "fuzz.ksb");
+    reread.Load(in2);
     std::string again;
     TByteWriter out2(again);
-    rebuilt.Save(out2);
-    if (again + tail != bytes) {
-        // The only loss allowed is an operand tag outside 0-4, which reads as a name.
-        TPage check("fuzz.ksb");
-        TByteReader in2(again, "fuzz.ksb");
-        check.Load(in2);
-        std::string third;
-        TByteWriter out3(third);
-        check.Save(out3);
-        if (third != again) std::abort();
-    }
+    reread.Save(out2);
+    if (again != written) std::abort();
+
+    const std::string_view tail = std::string_view(bytes).substr(in.Position());
+    TPage rebuilt("fuzz.ksb");
+    const std::string rebuilt_tail = BuildPageFromListing(PageListing(page, tail), rebuilt);
+    std::string listed;
+    TByteWriter out3(listed);
+    rebuilt.Save(out3);
+    if (listed != written || rebuilt_tail != tail) std::abort();
     return 0;
 }

@@ -648,6 +648,9 @@ class TPageBuilder {
 
     std::string Build(std::string_view listing) {
         ReadLines(listing);
+        if (version_ < kOldestPageVersion)
+            Fail(version_line_, Concat("the player reads no page older than version ",
+                                       std::to_string(kOldestPageVersion)));
         page_.SetVersion(version_);
         page_.SetResultType(result_type_);
         if (version_ > kNewestPageVersion) {
@@ -695,9 +698,10 @@ class TPageBuilder {
         const std::string word = scan.ReadWord();
         if (word == "page") {
             for (const TToken& t : Tokenize(scan.Rest())) {
-                if (t.key == "version")
+                if (t.key == "version") {
                     version_ = static_cast<int32_t>(ParseInteger(t.value, INT32_MIN, INT32_MAX));
-                else if (t.key == "result")
+                    version_line_ = number;
+                } else if (t.key == "result")
                     result_type_ = static_cast<uint8_t>(ParseInteger(t.value, 0, 255));
                 else
                     Fail(number, "page takes version= and result=");
@@ -813,6 +817,7 @@ class TPageBuilder {
 
     TPage& page_;
     int32_t version_ = kNewestPageVersion;
+    int version_line_ = 0;
     uint8_t result_type_ = 1;
     std::optional<TPage::TRawTable> raw_table_;
     int table_line_ = 0;

@@ -153,42 +153,43 @@ std::string BuildProjectFromListing(std::string_view listing, TProjectSetting& s
     s.exit_prompt = Utf8ToCp932("終了します");
     std::string tail;
     // Each setting with the first version that stores it.
+    constexpr int32_t kAlways = INT32_MIN;
     struct TSetting {
         int32_t since;
         std::function<void(TListingScanner&)> read;
     };
     const std::map<std::string, TSetting, std::less<>> settings = {
-        {"title", {0, [&](TListingScanner& in) { s.title = in.ReadString(); }}},
+        {"title", {kAlways, [&](TListingScanner& in) { s.title = in.ReadString(); }}},
         {"screen",
-         {0,
+         {kAlways,
           [&](TListingScanner& in) {
               s.screen_width = ReadInt32(in);
               s.screen_height = ReadInt32(in);
           }}},
         {"fullscreen",
-         {0,
+         {kAlways,
           [&](TListingScanner& in) {
               s.fullscreen_width = ReadInt32(in);
               s.fullscreen_height = ReadInt32(in);
           }}},
-        {"start", {0, [&](TListingScanner& in) { s.start_page = in.ReadString(); }}},
+        {"start", {kAlways, [&](TListingScanner& in) { s.start_page = in.ReadString(); }}},
         {"exit", {110, [&](TListingScanner& in) { s.exit_page = in.ReadString(); }}},
-        {"registry", {0, [&](TListingScanner& in) { s.registry_key = in.ReadString(); }}},
-        {"image-param", {0, [&](TListingScanner& in) { s.image_param = ReadInt32(in); }}},
+        {"registry", {kAlways, [&](TListingScanner& in) { s.registry_key = in.ReadString(); }}},
+        {"image-param", {kAlways, [&](TListingScanner& in) { s.image_param = ReadInt32(in); }}},
         {"store-status", {104, [&](TListingScanner& in) { s.store_status = ReadByte(in); }}},
         {"wait-option", {106, [&](TListingScanner& in) { s.wait_option = ReadByte(in); }}},
         {"media-exts", {109, [&](TListingScanner& in) { s.media_exts = in.ReadString(); }}},
         {"pause-inactive", {113, [&](TListingScanner& in) { s.pause_inactive = ReadByte(in); }}},
-        {"disc-prompt", {0, [&](TListingScanner& in) { s.disc_prompt = in.ReadString(); }}},
-        {"exit-prompt", {0, [&](TListingScanner& in) { s.exit_prompt = in.ReadString(); }}},
-        {"var", {0, [&](TListingScanner& in) { s.variables.push_back(ReadVariable(in)); }}},
+        {"disc-prompt", {kAlways, [&](TListingScanner& in) { s.disc_prompt = in.ReadString(); }}},
+        {"exit-prompt", {kAlways, [&](TListingScanner& in) { s.exit_prompt = in.ReadString(); }}},
+        {"var", {kAlways, [&](TListingScanner& in) { s.variables.push_back(ReadVariable(in)); }}},
         {"disc",
-         {0,
+         {kAlways,
           [&](TListingScanner& in) {
               std::string folder = in.ReadString();
               s.folder_disks.Add(std::move(folder), ReadInt32(in));
           }}},
-        {"tail", {0, [&](TListingScanner& in) { tail = in.ReadHex(); }}},
+        {"tail", {kAlways, [&](TListingScanner& in) { tail = in.ReadHex(); }}},
     };
     int number = 0;
     bool versioned = false;

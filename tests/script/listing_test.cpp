@@ -203,6 +203,7 @@ TEST(PageListingTest, MistakesAreReportedByLine) {
         {"props ImgNew left\nImgNew top=1\n", "line 2: the property top is not in"},
         {"Jump a 1 2\n", "line 1: too many values"},
         {"VarNew x int value={1\n", "line 1: unclosed '{'"},
+        {"page version=102\nCalc a = 1\n", "line 1: the player reads no page older than"},
     };
     for (const Case& c : cases) {
         TPage page("main.ksb");
@@ -217,7 +218,7 @@ TEST(PageListingTest, MistakesAreReportedByLine) {
 }
 
 TEST(ProjectListingTest, EveryVersionAndVariableKindBuildsBackExactly) {
-    for (int32_t version : {103, 104, 106, 109, 110, 112, 113, 114}) {
+    for (int32_t version : {-7, 103, 104, 106, 109, 110, 112, 113, 114}) {
         TProjectSetting s;
         s.version = version;
         s.title = Utf8ToCp932("題名 \"q\"") + "\x80\xFF\x81";
