@@ -60,6 +60,11 @@ std::optional<int> EnclosingWhile(const TPage& page, int i) {
     return std::nullopt;
 }
 
+// The kinds whose targets page-build works out when a listing leaves them out.
+bool IsLoopKind(uint8_t kind) {
+    return kind == ckWhile || kind == ckWhileLoop || kind == ckBreak || kind == ckContinue;
+}
+
 // The target page-build gives a loop command without one; nothing for other kinds, or when
 // the loop is not well formed.
 std::optional<int32_t> AutoTarget(const TPage& page, int i) {
@@ -206,8 +211,10 @@ class TListingWriter : public TFieldVisitor {
         Emit(f, std::to_string(v));
     }
     void Target(TField f, int32_t& v) override {
+        // A loop command's target is left out only where page-build can work it out again.
         const std::optional<int32_t> automatic = AutoTarget(page_, index_);
-        if (automatic ? v == *automatic : v == 0) return Omit(f);
+        if (automatic ? v == *automatic : v == 0 && !IsLoopKind(page_.Command(index_).Kind()))
+            return Omit(f);
         if (std::optional<std::string> label = LabelAt(v)) return Emit(f, Concat(":", *label));
         Emit(f, std::to_string(v));
     }
@@ -477,7 +484,8 @@ class TListingReader : public TFieldVisitor {
         const TToken* t = Single();
         if (!t) {
             v = 0;
-            if (IsLoopKind()) pending_.push_back({index_, &v, {}, line_});
+            if (IsLoopKind(page_.Command(index_).Kind()))
+                pending_.push_back({index_, &v, {}, line_});
             return;
         }
         if (!t->value.starts_with(":")) {
@@ -525,10 +533,6 @@ class TListingReader : public TFieldVisitor {
     }
 
   private:
-    bool IsLoopKind() const {
-        const uint8_t k = page_.Command(index_).Kind();
-        return k == ckWhile || k == ckWhileLoop || k == ckBreak || k == ckContinue;
-    }
     const TToken* Single() {
         const std::vector<TToken>& tokens = assigned_[field_++];
         return tokens.empty() ? nullptr : &tokens.front();

@@ -266,7 +266,7 @@ void TProject::DeclareInitialVariables(const std::vector<TInitialVariable>& vari
                 item.SetInt(v.int_value);
                 break;
             case PT_FLOAT:
-                item.SetFloat(v.float_value);
+                item.SetFloat(v.FloatValue());
                 break;
             case PT_BOOL:
                 item.SetFlag(v.flag_value);

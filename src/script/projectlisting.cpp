@@ -1,5 +1,6 @@
 #include "script/projectlisting.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -18,31 +19,29 @@ std::string Number(int64_t n) {
     return std::to_string(n);
 }
 
-// A float as decimal text when that reads back exactly, else its ten bytes.
-std::string FloatValue(Extended x) {
+// A float as decimal text when that reads back to the same ten bytes, else the bytes.
+std::string FloatValue(const ExtendedBytes& bytes) {
+    const Extended x = DecodeExtended(bytes);
     char text[64];
-    for (int precision = 1; precision <= 21; ++precision) {
+    for (int precision = 1; precision <= 21 && EncodeExtended(x) == bytes; ++precision) {
         std::snprintf(text, sizeof text, "%.*Lg", precision, x);
         Extended back;
-        if (TryStrToFloat(text, back) && back == x &&
+        if (TryStrToFloat(text, back) && EncodeExtended(back) == bytes &&
             std::string_view(text).find_first_of(".e") != std::string_view::npos)
             return text;
     }
-    std::string bytes;
-    TByteWriter out(bytes);
-    out.WriteExtended(x);
-    return Concat("hex:", ToHex(bytes));
+    return Concat("hex:", ToHex({reinterpret_cast<const char*>(bytes.data()), bytes.size()}));
 }
 
 std::string VariableLine(const TInitialVariable& v) {
     const bool known = v.type >= 1 && v.type <= 4;
     std::string line =
-        Concat("var ", known ? kTypeNames[v.type] : Number(v.type), " ", QuoteListing(v.name));
+        Concat("var ", known ? kTypeNames[v.type] : Number(v.type), " ", WordOrQuoted(v.name));
     switch (v.type) {
         case 1:
             return Concat(line, " ", Number(v.int_value));
         case 2:
-            return Concat(line, " ", FloatValue(v.float_value));
+            return Concat(line, " ", FloatValue(v.float_bytes));
         case 3:
             return Concat(line, " ", Number(v.flag_value));
         case 4:
@@ -70,17 +69,18 @@ uint8_t ReadByte(TListingScanner& scan) {
     return static_cast<uint8_t>(ReadNumber(scan, 0, 255));
 }
 
-Extended ReadFloat(TListingScanner& scan) {
+ExtendedBytes ReadFloat(TListingScanner& scan) {
     const std::string word = scan.ReadWord();
     if (word.starts_with("hex:")) {
         const std::string bytes = TListingScanner(std::string_view(word).substr(4)).ReadHex();
         if (bytes.size() != kExtendedSize) throw EKisoError("a float takes 10 bytes");
-        TByteReader in(bytes, "float");
-        return in.ReadExtended();
+        ExtendedBytes out;
+        std::copy(bytes.begin(), bytes.end(), out.begin());
+        return out;
     }
     Extended x;
     if (!TryStrToFloat(word, x)) throw EKisoError("a float expected");
-    return x;
+    return EncodeExtended(x);
 }
 
 TInitialVariable ReadVariable(TListingScanner& scan) {
@@ -99,7 +99,7 @@ TInitialVariable ReadVariable(TListingScanner& scan) {
             v.int_value = ReadInt32(scan);
             break;
         case 2:
-            v.float_value = ReadFloat(scan);
+            v.float_bytes = ReadFloat(scan);
             break;
         case 3:
             v.flag_value = ReadByte(scan);

@@ -1,5 +1,7 @@
 #include "script/projectsetting.h"
 
+#include <algorithm>
+
 namespace kiso {
 namespace {
 
@@ -13,9 +15,11 @@ void ReadVariable(TByteReader& in, TInitialVariable& v) {
         case 1:
             v.int_value = in.ReadInt32();
             break;
-        case 2:
-            v.float_value = in.ReadExtended();
+        case 2: {
+            const std::string_view bytes = in.ReadBytes(kExtendedSize);
+            std::copy(bytes.begin(), bytes.end(), v.float_bytes.begin());
             break;
+        }
         case 3:
             v.flag_value = in.ReadByte();
             break;
@@ -33,7 +37,7 @@ void WriteVariable(TByteWriter& out, const TInitialVariable& v) {
             out.WriteInt32(v.int_value);
             break;
         case 2:
-            out.WriteExtended(v.float_value);
+            out.WriteBytes({reinterpret_cast<const char*>(v.float_bytes.data()), kExtendedSize});
             break;
         case 3:
             out.WriteByte(v.flag_value);

@@ -18,9 +18,14 @@ struct TInitialVariable {
     uint8_t type = 0;  // 1 integer, 2 float, 3 boolean, 4 string; other types carry no value
     std::string name;
     int32_t int_value = 0;
-    Extended float_value = 0;
+    // The float as stored, so that a file is written back bit for bit (NaN payloads and the
+    // encodings the x87 format allows but never produces included).
+    ExtendedBytes float_bytes{};
     uint8_t flag_value = 0;
     std::string str_value;
+
+    Extended FloatValue() const { return DecodeExtended(float_bytes); }
+    void SetFloatValue(Extended x) { float_bytes = EncodeExtended(x); }
 };
 
 // The project file kiso.kpb as read. Fields a version does not store take the values listed.

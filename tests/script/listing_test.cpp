@@ -63,7 +63,8 @@ TEST(PageListingTest, UnusualLayoutsBuildBackExactly) {
     PageEncoder odd;
     odd.Cmd(0x87, -3, 7, -12, 9).E("").E("100").E("");  // kind byte, depth, flags, line
     odd.Cmd(ckCalc, 100, 0, 0, 1).E("a = 1");
-    odd.SetProps(ckCalc, {5, 166});  // a set on a kind that has no properties
+    odd.While(0, "", 0).Break(1, "TRUE", 0);  // loop targets that cannot be worked out
+    odd.SetProps(ckCalc, {5, 166});           // a set on a kind that has no properties
     pages.push_back(odd.Build());
     pages.push_back(std::string("\x72\x00\x00\x00whatever follows", 20));  // version 114
     for (const std::string& bytes : pages) {
@@ -227,9 +228,19 @@ TEST(ProjectListingTest, EveryVersionAndVariableKindBuildsBackExactly) {
         s.exit_page = version >= 110 ? "exit.ksb" : "";
         s.store_status = version > 103 ? 1 : 0;
         s.media_exts = version >= 109 ? ".ogg" : ".wav.wma.ogg.mid";
-        s.variables = {{1, "i", -4, 0, 0, ""},      {2, "f", 0, 0.1L, 0, ""},
-                       {2, "g", 0, 2.5L, 0, ""},    {3, "b", 0, 0, 9, ""},
-                       {4, "s", 0, 0, 0, "a\r\nb"}, {7, "odd", 0, 0, 0, ""}};
+        s.variables.resize(7);
+        s.variables[0] = {1, "i", -4, {}, 0, ""};
+        s.variables[1].type = 2;
+        s.variables[1].name = "f";
+        s.variables[1].SetFloatValue(0.1L);
+        s.variables[2].type = 2;
+        s.variables[2].name = "g";
+        s.variables[2].SetFloatValue(2.5L);
+        s.variables[3] = {3, "b", 0, {}, 9, ""};
+        s.variables[4] = {4, "s", 0, {}, 0, "a\r\nb"};
+        s.variables[5] = {7, "odd", 0, {}, 0, ""};
+        // A NaN with a payload, which no arithmetic would keep.
+        s.variables[6] = {2, "nan", 0, {1, 2, 3, 4, 5, 6, 7, 0xC0, 0xFF, 0x7F}, 0, ""};
         s.folder_disks.Add("cd2", 2);
         std::string bytes;
         TByteWriter out(bytes);

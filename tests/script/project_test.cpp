@@ -123,7 +123,7 @@ TEST(ProjectSettingTest, InitialVariablesAndBadCounts) {
     s.Read(in);
     ASSERT_EQ(s.variables.size(), 5u);
     EXPECT_EQ(s.variables[0].int_value, -7);
-    EXPECT_EQ(s.variables[1].float_value, 1.5L);
+    EXPECT_EQ(s.variables[1].FloatValue(), 1.5L);
     EXPECT_EQ(s.variables[2].flag_value, 1);
     EXPECT_EQ(s.variables[3].str_value, "text");
     EXPECT_EQ(s.variables[4].name, "odd");
