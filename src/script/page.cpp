@@ -99,18 +99,14 @@ void TPage::ReadPropertySets(TByteReader& in) {
     if (entries < 0 || entry_size < 0 ||
         static_cast<uint64_t>(entries) * static_cast<uint64_t>(entry_size) > in.Remaining())
         in.Fail("property-set table larger than the page", in.Position() - 8);
-    const size_t start = in.Position();
+    const std::string_view table =
+        in.ReadBytes(static_cast<size_t>(entries) * static_cast<size_t>(entry_size));
+    // Entries past the last kind, and bytes past the 21 of an entry, are not used.
     const size_t kept = std::min<size_t>(static_cast<size_t>(entry_size), kPropertySetBytes);
-    for (int32_t i = 0; i < entries; ++i) {
-        const std::string_view entry = in.ReadBytes(static_cast<size_t>(entry_size));
-        if (i < kCommandKindCount) std::copy_n(entry.begin(), kept, sets_[i].begin());
-    }
-    if (entries != kCommandKindCount || entry_size != kPropertySetBytes) {
-        in.Seek(start);
-        raw_table_ =
-            TRawTable{entries, entry_size,
-                      std::string(in.ReadBytes(static_cast<size_t>(entries) * entry_size))};
-    }
+    for (int32_t i = 0; i < std::min(entries, kCommandKindCount); ++i)
+        std::copy_n(table.begin() + static_cast<ptrdiff_t>(i) * entry_size, kept, sets_[i].begin());
+    if (entries != kCommandKindCount || entry_size != kPropertySetBytes)
+        raw_table_ = TRawTable{entries, entry_size, std::string(table)};
 }
 
 void TPage::ReadCommands(TByteReader& in) {

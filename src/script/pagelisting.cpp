@@ -174,13 +174,22 @@ bool IsFallback(const TKisoParser& expr, const char* fallback) {
     return ExpressionBytes(compiled) == ExpressionBytes(expr);
 }
 
+// "text" with nothing after its closing quote: a listing reads it as one value.
+bool IsOneStringLiteral(std::string_view text) {
+    if (!text.starts_with('"')) return false;
+    size_t i = 1;
+    while (i < text.size() && text[i] != '"')
+        i += text[i] == '\\' ? 2 : 1;
+    return i == text.size() - 1;
+}
+
 // An expression as a field value: a single word as it is, {source}, or raw{...}.
 std::string ExprValue(const TKisoParser& expr) {
     if (std::optional<std::string> source = ExpressionSource(expr)) {
         const std::string text = Utf8(*source);
         const bool word = text.find_first_of(" =") == std::string::npos && !text.starts_with('{') &&
                           !text.starts_with("raw{");
-        return word ? text : Concat("{", text, "}");
+        return word || IsOneStringLiteral(text) ? text : Concat("{", text, "}");
     }
     return Concat("raw{", RawExpression(expr), "}");
 }
@@ -213,9 +222,11 @@ class TListingWriter : public TFieldVisitor {
     void Target(TField f, int32_t& v) override {
         // A loop command's target is left out only where page-build can work it out again.
         const std::optional<int32_t> automatic = AutoTarget(page_, index_);
-        if (automatic ? v == *automatic : v == 0 && !IsLoopKind(page_.Command(index_).Kind()))
+        const std::optional<std::string> label = LabelAt(v);
+        if (automatic ? v == *automatic
+                      : v == 0 && !label && !IsLoopKind(page_.Command(index_).Kind()))
             return Omit(f);
-        if (std::optional<std::string> label = LabelAt(v)) return Emit(f, Concat(":", *label));
+        if (label) return Emit(f, Concat(":", *label));
         Emit(f, std::to_string(v));
     }
     void Byte(TField f, uint8_t& v) override {
