@@ -152,12 +152,12 @@ void TCallMan::Start(std::string_view page_name) {
     level_ = 2;
 }
 
-void TCallMan::Trace(const char* format, const TPage& page, int32_t line) {
+void TCallMan::Trace(const char* prefix, const TPage& page, int32_t line) {
     platform::ITraceSink* sink = env_.host.TraceSink();
     if (!sink) return;
     char head[16];
     std::snprintf(head, sizeof head, "%.8x : ", static_cast<uint32_t>(env_.host.TickCount()));
-    sink->Trace(std::string(head) + format + page.Name() + "(" + std::to_string(line) + ")");
+    sink->Trace(std::string(head) + prefix + page.Name() + "(" + std::to_string(line) + ")");
 }
 
 void TCallMan::ExecuteCommand() {

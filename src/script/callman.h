@@ -161,7 +161,8 @@ class TCallMan {
     void AssignResult(const TStack& frame);
     bool StartEvent(int32_t level);
     void DropEvent(const TEventEntry& entry, std::string_view why);
-    void Trace(const char* format, const TPage& page, int32_t line);
+    // "%.8x : " with the clock, the prefix, the page name and the line in parentheses.
+    void Trace(const char* prefix, const TPage& page, int32_t line);
     void EvictPages();
     void SaveFrame(TByteWriter& out, const TStack& frame) const;
     void LoadFrame(TByteReader& in, TStack& frame, int32_t version);

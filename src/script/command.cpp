@@ -127,10 +127,6 @@ int32_t EvalInt(TKisoParser& expr, TCallMan& cm, int32_t fallback) {
     return value ? value->GetInt() : fallback;
 }
 
-bool EvalBool(TKisoParser& expr, TCallMan& cm) {
-    return IsTrue(expr, cm);
-}
-
 std::string EvalText(TKisoParser& expr, TCallMan& cm) {
     const TCustomParam* value = Evaluate(expr, cm);
     return value ? value->GetStr() : std::string();

@@ -187,9 +187,8 @@ void WriteSaveTag(TByteWriter& out);
 const TCustomParam* Evaluate(TKisoParser& expr, TCallMan& cm);
 // True when the expression yields a value that converts to true.
 bool IsTrue(TKisoParser& expr, TCallMan& cm);
-// The value as an integer, boolean or text, the fallback when it yields none.
+// The value as an integer or text; the fallback, or the empty text, when it yields none.
 int32_t EvalInt(TKisoParser& expr, TCallMan& cm, int32_t fallback = 0);
-bool EvalBool(TKisoParser& expr, TCallMan& cm);
 std::string EvalText(TKisoParser& expr, TCallMan& cm);
 
 }  // namespace kiso

@@ -91,7 +91,7 @@ void TComWait::VisitFields(TFieldVisitor& v) {
 void TComWait::Begin(TCallMan& cm) {
     remaining_ = EvalInt(duration_, cm);
     first_frame_ = 1;
-    uninterruptible_ = EvalBool(uninterruptible_expr_, cm);
+    uninterruptible_ = IsTrue(uninterruptible_expr_, cm);
 }
 
 void TComWait::Execute(TCallMan& cm, int32_t& pc) {
