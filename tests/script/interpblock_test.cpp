@@ -1,0 +1,161 @@
+// The interpreter block: a game saved mid-wait, loaded into a fresh interpreter, runs on exactly
+// as the uninterrupted game does.
+#include <gtest/gtest.h>
+
+#include "page_encoder.h"
+#include "script_fixture.h"
+
+namespace kiso::test {
+namespace {
+
+class InterpBlockTest : public ScriptTest {
+  protected:
+    void SetUp() override {
+        PageEncoder main;
+        main.Calc(0, "a = a + 1");
+        main.Call(0, "sub.ksb", 0, "r", "TRUE", {"\"arg\""});
+        main.Calc(0, "a = a + 100").Wait(0, "", "1000");
+        PageEncoder sub(113, 2);
+        sub.Wait(0, "", "60").Calc(0, "@Result = 4.5");
+        PageEncoder handler;
+        handler.Wait(0, "", "45").Calc(0, "b = b + 1");
+        pages.files["main.ksb"] = main.Build();
+        pages.files["sub.ksb"] = sub.Build();
+        pages.files["h.ksb"] = handler.Build();
+        host.components[5] = "btn";
+    }
+
+    struct Run {
+        std::vector<std::string> trace;  // page(line), repeats of one command folded
+        std::vector<std::string> vars;   // a, b, r after every tick
+    };
+
+    void Record(Run& run) {
+        for (const char* v : {"a", "b", "r"})
+            run.vars.push_back(std::to_string(Int(v)));
+    }
+    static std::vector<std::string> Fold(const std::vector<std::string>& lines) {
+        std::vector<std::string> folded;
+        for (const std::string& line : lines) {
+            std::string place = line.substr(line.find(" : ") + 3);
+            if (folded.empty() || folded.back() != place) folded.push_back(place);
+        }
+        return folded;
+    }
+
+    void Begin() {
+        for (const char* v : {"a", "b", "r"})
+            Global(v);
+        StartAt("main.ksb");
+    }
+    void Step(int tick, Run& run) {
+        if (tick == 2) Post("h.ksb", 5, {"x"});
+        Tick();
+        Record(run);
+    }
+};
+
+TEST_F(InterpBlockTest, SavingMidWaitAndLoadingGivesTheSameRun) {
+    constexpr int kTicks = 12;
+    Run whole;
+    Begin();
+    for (int t = 0; t < kTicks; ++t)
+        Step(t, whole);
+    whole.trace = Fold(host.trace.Lines());
+
+    // Again, saved at tick 4 (the handler and the call both waiting) and loaded afresh.
+    params.ClearVariables();
+    host = FakeHost();
+    host.components[5] = "btn";
+    NewInterpreter();
+    Run split;
+    Begin();
+    for (int t = 0; t < 4; ++t)
+        Step(t, split);
+    std::string block, vars;
+    TByteWriter out(block);
+    cm->SaveState(out);
+    TByteWriter var_out(vars);
+    params.SaveVariables(var_out);
+    const auto events = host.events.Entries();
+    const auto trace = host.trace.Lines();
+
+    params.ClearVariables();
+    NewInterpreter();
+    TByteReader var_in(vars, "variables");
+    params.LoadVariables(var_in, 138);
+    TByteReader in(block, "interpreter");
+    cm->LoadState(in, 138);
+    EXPECT_EQ(in.Remaining(), 0u);
+    EXPECT_EQ(cm->Stack().Count(), 2);
+    for (int t = 4; t < kTicks; ++t)
+        Step(t, split);
+    std::vector<std::string> all = trace;
+    all.insert(all.end(), host.trace.Lines().begin() + static_cast<ptrdiff_t>(trace.size()),
+               host.trace.Lines().end());
+    split.trace = Fold(all);
+
+    EXPECT_EQ(split.vars, whole.vars);
+    EXPECT_EQ(split.trace, whole.trace);
+    EXPECT_EQ(Int("b"), 1);
+    EXPECT_EQ(Int("a"), 101);
+    EXPECT_EQ(Int("r"), 4);
+}
+
+TEST_F(InterpBlockTest, FramesKeepTheirFieldsAndAnUnregisteredSenderIsDropped) {
+    Begin();
+    Tick(2);
+    Post("h.ksb", 5, {"x", "y"});
+    Tick();
+    ASSERT_EQ(cm->Stack().Count(), 2);
+    std::string block;
+    TByteWriter out(block);
+    cm->SaveState(out);
+
+    NewInterpreter();
+    TByteReader in(block, "interpreter");
+    cm->LoadState(in, 138);
+    EXPECT_EQ(cm->Sender(), 5);
+    EXPECT_EQ(cm->Arguments(), (TArrayString{"x", "y"}));
+    EXPECT_EQ(cm->Level(), 2);
+    const TStack& call = cm->Stack().Frame(0);
+    EXPECT_EQ(call.page_name, "main.ksb");
+    EXPECT_EQ(call.pc, 2);
+    EXPECT_EQ(call.result_variable, "r");
+    ASSERT_TRUE(call.return_value);
+    EXPECT_EQ(call.return_value->GetKind(), PT_FLOAT);
+    const TStack& interrupted = cm->Stack().Frame(1);
+    EXPECT_EQ(interrupted.page_name, "sub.ksb");
+    EXPECT_TRUE(interrupted.begun);
+    EXPECT_TRUE(interrupted.wait_state.has_value());
+    EXPECT_FALSE(interrupted.IsCall());
+    EXPECT_EQ(interrupted.arguments, (TArrayString{"arg"}));
+
+    // Without the component the sender is saved as an empty name.
+    host.components.clear();
+    std::string again;
+    TByteWriter out2(again);
+    cm->SaveState(out2);
+    NewInterpreter();
+    TByteReader in2(again, "interpreter");
+    cm->LoadState(in2, 115);  // before 116 the level is not stored
+    EXPECT_EQ(cm->Sender(), 0);
+    EXPECT_EQ(cm->Level(), 2);
+}
+
+TEST_F(InterpBlockTest, DamagedBlocksRaiseReadErrors) {
+    Begin();
+    Tick(2);
+    std::string block;
+    TByteWriter out(block);
+    cm->SaveState(out);
+    for (size_t cut = 0; cut < block.size(); ++cut) {
+        NewInterpreter();
+        const std::string part = block.substr(0, cut);
+        TByteReader in(part, "interpreter");
+        EXPECT_THROW(cm->LoadState(in, 138), EKisoError) << "cut at " << cut;
+    }
+}
+
+}  // namespace
+}  // namespace kiso::test
