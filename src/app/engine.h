@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/runconfigs.h"
+#include "app/scripthost.h"
 #include "base/rands.h"
 #include "expr/paramhost.h"
 #include "expr/store.h"
@@ -15,6 +16,7 @@
 #include "platform/media_roots.h"
 #include "platform/trace.h"
 #include "platform/wallclock.h"
+#include "script/project.h"
 #include "vfs/vrmanager.h"
 
 namespace kiso {
@@ -32,6 +34,8 @@ struct TEngineEnvironment {
     TGameSettings settings;
     // The scripts' random seed; without one, the time of day in milliseconds, as the player does.
     std::optional<uint32_t> seed;
+    TShowMessage show_message;   // message boxes; none: every box is answered Cancel
+    std::string save_file_path;  // native path of save.dat
 };
 
 // The whole player minus its window: every engine singleton, owned here and created and freed
@@ -61,6 +65,14 @@ class TEngine final : public TParamHost {
     TVrFileManager& Files() { return files_; }
     TParamCollection& ParamMan() { return *param_man_; }
     TSysFuncMan& SysFuncMan() { return *sys_func_man_; }
+    // The running game; nullptr when the project did not start.
+    TProject* Project() { return project_.get(); }
+    // Why the game did not start (Shift-JIS), empty when it did.
+    const std::string& StartFailure() const;
+    // The game ended or asked the window to close.
+    bool CloseRequested() const { return script_host_.CloseRequested(); }
+    platform::ITraceSink* Trace() const { return environment_.trace; }
+    TEventQueue& Events() { return script_host_.Queue(); }
     // The one generator scripts, effects and transitions draw from.
     TScriptRandom& Random() { return random_; }
     const TGameSettings& Settings() const { return environment_.settings; }
@@ -70,15 +82,28 @@ class TEngine final : public TParamHost {
     int32_t PCTickCount() override;
     int32_t UpdateCount() override { return update_count_; }
     TLocalTime LocalTime() override;
+    TCustomParam* ResultValue() override;
+    int32_t ParamCount() override;
+    std::string ParamStr(int32_t index) override;
+    std::string Sender() override;
+    int32_t ScrWidth() override { return project_ ? project_->ScreenWidth() : 0; }
+    int32_t ScrHeight() override { return project_ ? project_->ScreenHeight() : 0; }
+    std::string Title() override { return project_ ? project_->Title() : std::string(); }
 
   private:
     uint32_t MillisecondsSinceMidnight() const;
+    void TraceLabel(const char* label) const;
+    void InitEngine();
+    void ShutdownEngine();
 
     TEngineEnvironment environment_;
     TVrFileManager files_;
     std::unique_ptr<TParamCollection> param_man_;
     std::unique_ptr<TSysFuncMan> sys_func_man_;
     TScriptRandom random_;
+    TEngineScriptHost script_host_;
+    std::unique_ptr<TProject> project_;
+    std::string start_failure_;
 
     // The engine clock: milliseconds of counted frames, wrapping like the 32-bit value scripts see.
     uint32_t tick_count_ = 0;

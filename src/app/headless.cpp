@@ -39,12 +39,21 @@ class THeadlessRun {
         environment.paths = options.paths;
         environment.settings = LoadSettings(executable_path);
         environment.seed = options.seed.value_or(0);
+        environment.show_message = [this](std::string_view text, std::string_view caption,
+                                          TMsgIcon icon, TMsgButtons buttons) {
+            return AnswerMessage(text, caption, icon, buttons);
+        };
+        environment.save_file_path = SaveFilePath(options, executable_path);
         engine_ = std::make_unique<TEngine>(std::move(environment));
     }
 
     int Run() {
+        if (!engine_->StartFailure().empty()) {
+            std::fprintf(stderr, "kisoplayer: %s\n", Cp932ToUtf8(engine_->StartFailure()).c_str());
+            return 1;
+        }
         const int32_t last = options_.ticks.value_or(std::numeric_limits<int32_t>::max());
-        for (int32_t tick = 1; tick <= last && !engine_->Terminating(); ++tick) {
+        for (int32_t tick = 1; tick <= last && !engine_->CloseRequested(); ++tick) {
             const auto delta = static_cast<uint32_t>(options_.tick_ms);
             clock_.Advance(delta);
             engine_->Advance(delta);
@@ -57,6 +66,32 @@ class THeadlessRun {
     }
 
   private:
+    // Nobody is there to answer: every box is shown on stderr. Boxes with a choice are answered
+    // Cancel and OK in turn, so a prompt for a disc (Cancel) is followed by the question whether
+    // to stop (OK) and the run ends instead of asking for ever.
+    TMsgAnswer AnswerMessage(std::string_view text, std::string_view caption, TMsgIcon,
+                             TMsgButtons buttons) {
+        std::fprintf(stderr, "kisoplayer: [%s] %s\n", Cp932ToUtf8(caption).c_str(),
+                     Cp932ToUtf8(text).c_str());
+        if (buttons == TMsgButtons::Ok) return TMsgAnswer::Ok;
+        const TMsgAnswer answer = cancel_next_ ? TMsgAnswer::Cancel : TMsgAnswer::Ok;
+        cancel_next_ = !cancel_next_;
+        return answer;
+    }
+
+    // --save-dir, else the first game folder, else the player's folder.
+    static std::string SaveFilePath(const TPlayerOptions& options,
+                                    const std::string& executable_path) {
+        std::string folder = options.save_dir;
+        if (folder.empty() && !options.paths.empty()) {
+            folder = platform::FileExists(options.paths.front())
+                         ? platform::FolderOf(options.paths.front())
+                         : options.paths.front();
+        }
+        if (folder.empty()) folder = platform::FolderOf(executable_path);
+        return folder.ends_with('/') ? folder + "save.dat" : folder + "/save.dat";
+    }
+
     static TGameSettings LoadSettings(const std::string& executable_path) {
         TGameSettings settings;
         LoadGameSettings(LoadGameIni(GameIniPath(platform::FolderOf(executable_path))), settings);
@@ -68,6 +103,7 @@ class THeadlessRun {
     platform::TFixedWallClock wall_clock_;
     std::unique_ptr<platform::ITraceSink> trace_;
     std::vector<TInputEvent> input_;
+    bool cancel_next_ = true;
     std::unique_ptr<TEngine> engine_;
 };
 

@@ -39,6 +39,8 @@ class TProject : public IPageSource, private IDiscPrompt {
     const std::string& StartFailure() const { return start_failure_; }
     // The interpreter step of a frame.
     void Run();
+    // The interpreter; there is none when the start failed.
+    bool HasCallMan() const { return call_man_ != nullptr; }
     TCallMan& CallMan() { return *call_man_; }
 
     const std::string& Title() const { return title_; }

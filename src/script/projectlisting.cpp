@@ -204,14 +204,14 @@ std::string BuildProjectFromListing(std::string_view listing, TProjectSetting& s
         try {
             const std::string key = scan.ReadWord();
             if (key == "project") {
-                if (!scan.TryConsume("version=")) throw EKisoError("project version=N expected");
-                s.version = ReadInt32(scan);
+                // "project" alone is the newest version.
+                if (scan.TryConsume("version=")) s.version = ReadInt32(scan);
                 versioned = true;
             } else {
                 const auto found = settings.find(key);
                 if (found == settings.end())
                     throw EKisoError("unknown setting " + Utf8ToCp932(key));
-                if (!versioned) throw EKisoError("the first line is project version=N");
+                if (!versioned) throw EKisoError("the first line is project [version=N]");
                 if (s.version < found->second.since)
                     throw EKisoError(Concat(key, " is not stored at version ", Number(s.version)));
                 found->second.read(scan);

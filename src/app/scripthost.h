@@ -1,0 +1,51 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "script/eventqueue.h"
+#include "script/scripthost.h"
+
+namespace kiso {
+
+class TEngine;
+
+// Shows a message box and returns the answer; texts are Shift-JIS.
+using TShowMessage = std::function<TMsgAnswer(std::string_view text, std::string_view caption,
+                                              TMsgIcon icon, TMsgButtons buttons)>;
+
+// The engine as the script engine sees it.
+class TEngineScriptHost final : public IScriptHost {
+  public:
+    TEngineScriptHost(TEngine& engine, TShowMessage show_message, std::string save_file_path)
+        : engine_(engine),
+          show_message_(std::move(show_message)),
+          save_file_path_(std::move(save_file_path)) {}
+
+    int32_t TickCount() override;
+    int32_t FrameDelta() override;
+    bool Terminating() override;
+    void SetTerminating(bool terminating) override;
+    void PostClose() override { close_requested_ = true; }
+    void SetTitle(std::string_view title) override { title_ = title; }
+    platform::ITraceSink* TraceSink() override;
+    TMsgAnswer ShowMessage(std::string_view text, std::string_view caption, TMsgIcon icon,
+                           TMsgButtons buttons) override;
+    IEventQueue& Events() override { return events_; }
+    std::string SaveFilePath() override { return save_file_path_; }
+
+    // The window was asked to close (the game ended, or the player is to stop).
+    bool CloseRequested() const { return close_requested_; }
+    const std::string& Title() const { return title_; }
+    TEventQueue& Queue() { return events_; }
+
+  private:
+    TEngine& engine_;
+    TShowMessage show_message_;
+    std::string save_file_path_;
+    TEventQueue events_;
+    std::string title_;
+    bool close_requested_ = false;
+};
+
+}  // namespace kiso
