@@ -35,7 +35,10 @@ fuzz-build: deps
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS)
 
 demo: release
-	$(BUILD)/bin/kisoplayer --version
+	$(BUILD)/bin/kisoplayer --headless --ticks 600 --trace $(BUILD)/demo/trace.log \
+		--dump-vars $(BUILD)/demo/variables.json $(BUILD)/demo/game
+	@echo "The demo's variables at its end ($(BUILD)/demo/variables.json):"
+	@cat $(BUILD)/demo/variables.json
 
 test: asan
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
