@@ -44,47 +44,6 @@ std::string DescribeOperand(const TCustomParam& value) {
     }
 }
 
-std::string OperatorText(uint8_t op) {
-    switch (op) {
-        case ocPlus:
-            return "+";
-        case ocMinus:
-            return "-";
-        case ocMul:
-            return "*";
-        case ocDiv:
-            return "/";
-        case ocMod:
-            return "%";
-        case ocOr:
-            return "|";
-        case ocAnd:
-            return "&";
-        case ocXor:
-            return "^";
-        case ocEqual:
-            return "==";
-        case ocBig:
-            return ">";
-        case ocSmall:
-            return "<";
-        case ocEBig:
-            return ">=";
-        case ocESmall:
-            return "<=";
-        case ocShiftL:
-            return "<<";
-        case ocShiftR:
-            return ">>";
-        case ocComboStr:
-            return "++";
-        case ocNEqual:
-            return "<>";
-        default:
-            return {};
-    }
-}
-
 std::string JoinOperands(const TOpeData& op, size_t first) {
     std::string text;
     for (size_t i = first; i < op.Operands.size(); ++i) {
@@ -98,7 +57,7 @@ std::string JoinOperands(const TOpeData& op, size_t first) {
 
 std::string DescribeOperation(const TOpeData& op) {
     std::string text = op.Dest + " := ";
-    const std::string symbol = OperatorText(op.Op);
+    const std::string symbol(OpCodeText(op.Op));
     if (op.Op == ocFunc) {
         if (op.FuncNo < kSysFuncCount) {
             text.append(SysFuncInfo(op.FuncNo).name);

@@ -11,4 +11,12 @@ std::string_view OpCodeName(uint8_t op) {
     return op <= kLastOpCode ? kNames[op] : std::string_view();
 }
 
+std::string_view OpCodeText(uint8_t op) {
+    static constexpr std::string_view kTexts[] = {
+        "", "",   "+", "-", "*",  "/",  "%",  "|",  "&",  "^",  "",
+        "", "==", ">", "<", ">=", "<=", "<<", ">>", "++", "<>",
+    };
+    return op <= kLastOpCode ? kTexts[op] : std::string_view();
+}
+
 }  // namespace kiso

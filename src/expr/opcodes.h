@@ -33,6 +33,9 @@ inline constexpr uint8_t kLastOpCode = ocNEqual;
 
 // "ocTo", "ocPlus", ...; empty for a code above ocNEqual.
 std::string_view OpCodeName(uint8_t op);
+// The operator as scripts write it ("+", "==", "++", "<>", ...); empty for the codes that are no
+// binary operator (ocNone, ocTo, ocDimTo, ocFunc, unknown codes).
+std::string_view OpCodeText(uint8_t op);
 
 // The names compiled expressions give their temporaries.
 inline constexpr std::string_view kTempPrefix = "____";

@@ -52,47 +52,6 @@ int Precedence(uint8_t op) {
     }
 }
 
-const char* OperatorText(uint8_t op) {
-    switch (op) {
-        case ocMul:
-            return "*";
-        case ocDiv:
-            return "/";
-        case ocMod:
-            return "%";
-        case ocPlus:
-            return "+";
-        case ocMinus:
-            return "-";
-        case ocShiftL:
-            return "<<";
-        case ocShiftR:
-            return ">>";
-        case ocEqual:
-            return "==";
-        case ocBig:
-            return ">";
-        case ocSmall:
-            return "<";
-        case ocEBig:
-            return ">=";
-        case ocESmall:
-            return "<=";
-        case ocNEqual:
-            return "<>";
-        case ocComboStr:
-            return "++";
-        case ocAnd:
-            return "&";
-        case ocXor:
-            return "^";
-        case ocOr:
-            return "|";
-        default:
-            return nullptr;
-    }
-}
-
 struct TPiece {
     std::string text;
     int precedence = kAtom;
@@ -195,8 +154,8 @@ class TDecompiler {
             }
             return TPiece{text + "]", kAtom};
         }
-        const char* symbol = OperatorText(op.Op);
-        if (!symbol || op.Operands.size() != 2) return std::nullopt;
+        const std::string_view symbol = OpCodeText(op.Op);
+        if (symbol.empty() || op.Operands.size() != 2) return std::nullopt;
         auto left = Operand(*op.Operands[0], false);
         auto right = Operand(*op.Operands[1], false);
         if (!left || !right) return std::nullopt;
@@ -207,7 +166,8 @@ class TDecompiler {
             left->precedence > p || (style_.full_parens && left->precedence != kAtom);
         const bool wrap_right =
             right->precedence >= p || (style_.full_parens && right->precedence != kAtom);
-        return TPiece{Wrap(*left, wrap_left) + " " + symbol + " " + Wrap(*right, wrap_right), p};
+        return TPiece{
+            Wrap(*left, wrap_left) + " " + std::string(symbol) + " " + Wrap(*right, wrap_right), p};
     }
 
     static bool IsIntZero(const TCustomParam& value) {
