@@ -5,17 +5,23 @@
 #include <string>
 #include <vector>
 
+#include "app/inputstate.h"
+#include "app/mainwindow.h"
 #include "app/runconfigs.h"
 #include "expr/paramhost.h"
 #include "expr/store.h"
 #include "expr/sysfuncs.h"
 #include "platform/clock.h"
+#include "platform/display.h"
 #include "platform/media_roots.h"
 #include "platform/trace.h"
 #include "platform/wallclock.h"
+#include "render/screenman.h"
 #include "vfs/vrmanager.h"
 
 namespace kiso {
+
+class TKisoLibrary;
 
 // What the engine takes from its surroundings, chosen once by whoever runs it: a window or a
 // headless run, or a test.
@@ -28,6 +34,9 @@ struct TEngineEnvironment {
     std::vector<std::string> paths;  // the command line's game folders and archives, native
     std::string temp_parent;         // where extracted files go ("": $TMPDIR, else /tmp)
     TGameSettings settings;
+    platform::IDisplay* display = nullptr;  // where frames are shown; null: no screen manager
+    TKisoLibrary* media_library = nullptr;  // null: no media library
+    IMainWindow* main_window = nullptr;     // null: no window
 };
 
 // The whole player minus its window: every engine singleton, owned here and created and freed
@@ -47,29 +56,65 @@ class TEngine final : public TParamHost {
     void Advance(uint32_t delta_ms);
     // One frame of the engine.
     void Tick();
+    // Media start, once the project is loaded: the media library, and the screen manager of the
+    // project's screen when both its sides are above 0 (full screen prefers the preferred size).
+    void MediaInit(int32_t screen_width, int32_t screen_height, int32_t preferred_width,
+                   int32_t preferred_height);
+
+    // The window got the focus, or lost it. A game whose project pauses when inactive stops
+    // stepping until the focus comes back; input is taken only while active.
+    void Activate();
+    void Deactivate();
+    bool Paused() const { return paused_; }
 
     bool Terminating() const { return terminating_; }
     void SetTerminating(bool terminating) { terminating_ = terminating; }
     int32_t FrameDelta() const { return frame_delta_; }
     int32_t DrawDivisor() const { return draw_divisor_; }
     void SetDrawDivisor(int32_t divisor) { draw_divisor_ = divisor > 0 ? divisor : 1; }
+    // The nominal frame length particles step by, ms.
+    int32_t FramePeriod() const { return frame_period_; }
+    void SetFramePeriod(int32_t period) { frame_period_ = period; }
+    // Set while the window switches between window and full screen: no frame runs meanwhile.
+    bool ScreenSwitching() const { return screen_switching_; }
+    void SetScreenSwitching(bool switching) { screen_switching_ = switching; }
 
     TVrFileManager& Files() { return files_; }
     TParamCollection& ParamMan() { return *param_man_; }
     TSysFuncMan& SysFuncMan() { return *sys_func_man_; }
     const TGameSettings& Settings() const { return environment_.settings; }
+    TScreenManager* ScreenMan() { return screen_man_.get(); }
+    TInputRouter& Input() { return input_; }
+    const TInputState& InputState() const { return input_state_; }
 
     // TParamHost: the engine state behind the system variables.
     int32_t TickCount() override { return static_cast<int32_t>(tick_count_); }
     int32_t PCTickCount() override;
     int32_t UpdateCount() override { return update_count_; }
     TLocalTime LocalTime() override;
+    bool FullScr() override;
+    void SetFullScr(bool full) override;
+    int32_t DisplayModeCount() override;
+    int32_t DisplayModeIndex() override;
+    void SetDisplayModeIndex(int32_t index) override;
+    void SetMouseX(int32_t x) override;
+    void SetMouseY(int32_t y) override;
 
   private:
+    void Trace(const char* label);
+    // The project's pause-when-inactive setting; a game without a project pauses.
+    bool PauseInactive() const { return true; }
+    // Shows the frame: the draw step of a tick.
+    void Draw();
+
     TEngineEnvironment environment_;
     TVrFileManager files_;
     std::unique_ptr<TParamCollection> param_man_;
     std::unique_ptr<TSysFuncMan> sys_func_man_;
+    std::unique_ptr<TScreenManager> screen_man_;
+    std::unique_ptr<TWholeFrameSource> present_source_;
+    TInputState input_state_;
+    TInputRouter input_{input_state_};
 
     // The engine clock: milliseconds of counted frames, wrapping like the 32-bit value scripts see.
     uint32_t tick_count_ = 0;
@@ -79,6 +124,9 @@ class TEngine final : public TParamHost {
     int32_t draw_divisor_ = 1;
     int32_t draw_phase_ = 0;
     int32_t skip_draw_ = 0;
+    int32_t frame_period_ = 16;
+    bool screen_switching_ = false;
+    bool paused_ = false;
 };
 
 }  // namespace kiso
