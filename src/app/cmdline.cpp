@@ -51,7 +51,8 @@ class Parser {
         if (IsFlag(name, inline_value, "--help", o.help) ||
             IsFlag(name, inline_value, "--version", o.version) ||
             IsFlag(name, inline_value, "--config", o.config) ||
-            IsFlag(name, inline_value, "--headless", o.headless)) {
+            IsFlag(name, inline_value, "--headless", o.headless) ||
+            IsFlag(name, inline_value, "--mode-change", o.mode_change)) {
             return;
         }
         if (name == "--fullscreen" || name == "--window") {
@@ -162,6 +163,8 @@ const char* PlayerUsage() {
            "  /config, --config     show the settings dialog (game.ini) instead of the game\n"
            "  --fullscreen          start in full screen\n"
            "  --window              start in a window\n"
+           "  --mode-change         in full screen, switch the display to the game's mode\n"
+           "                        instead of scaling the picture over the desktop\n"
            "  --save-dir DIR        keep save.dat in DIR\n"
            "  --trace FILE          write the interpreter's trace lines to FILE (UTF-8);\n"
            "                        the environment variable KISO_TRACE does the same\n"

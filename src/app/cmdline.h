@@ -31,6 +31,7 @@ struct TPlayerOptions {
     std::optional<uint32_t> seed;
     std::string save_dir;
     TScreenChoice screen = TScreenChoice::Default;
+    bool mode_change = false;        // full screen switches the display mode instead of scaling
     std::vector<std::string> paths;  // game folders or archives, as given (UTF-8)
 };
 

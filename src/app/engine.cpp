@@ -1,6 +1,7 @@
 #include "app/engine.h"
 
 #include "app/datasources.h"
+#include "app/kisodll.h"
 #include "expr/sysfunc_groups.h"
 #include "platform/files.h"
 
@@ -9,8 +10,7 @@ namespace kiso {
 TEngine::TEngine(TEngineEnvironment environment)
     : environment_(std::move(environment)),
       files_(std::move(environment_.media_roots), environment_.temp_parent),
-      script_host_(*this, environment_.show_message, environment_.save_file_path) {
-    TraceLabel("FormCreate");
+      script_host_(*this, environment_.show_message) {
     random_.SetSeed(environment_.seed.value_or(MillisecondsSinceMidnight()));
     // The first archive slot is an empty one: in-memory files (saved pictures, "save:" entries)
     // live there.
@@ -27,29 +27,67 @@ TEngine::~TEngine() {
 }
 
 void TEngine::InitEngine() {
-    TraceLabel("TProject.Create");
+    Trace("TProject.Create");
     project_ = std::make_unique<TProject>(
         files_, *param_man_, *sys_func_man_, script_host_,
         TProjectLaunch{platform::FolderOf(environment_.executable_path), false});
     if (!project_->StartFailure().empty()) {
         start_failure_ = project_->StartFailure();
         terminating_ = true;
+        return;
+    }
+    MediaInit();
+}
+
+void TEngine::MediaInit() {
+    Trace("MediaInit");
+    if (environment_.media_library) environment_.media_library->Init();
+    const int32_t width = project_->ScreenWidth();
+    const int32_t height = project_->ScreenHeight();
+    if (width > 0 && height > 0 && environment_.display) {
+        screen_man_ = std::make_unique<TScreenManager>(*environment_.display, width, height,
+                                                       project_->FullScreenWidth(),
+                                                       project_->FullScreenHeight());
+        present_source_ = std::make_unique<TWholeFrameSource>(*screen_man_);
     }
 }
 
 void TEngine::ShutdownEngine() {
-    TraceLabel("Project.Free");
+    Trace("Project.Free");
     project_.reset();
     terminating_ = true;
-    TraceLabel("SysFuncMan.Free");
+    Trace("SysFuncMan.Free");
     sys_func_man_.reset();
-    TraceLabel("ParamMan.Free");
+    Trace("ParamMan.Free");
     param_man_.reset();
+    Trace("MediaFinal");
+    if (screen_man_) {
+        Trace("ScreenMan.Free");
+        present_source_.reset();
+        screen_man_.reset();
+    }
+    if (environment_.media_library) {
+        Trace("kisoFinal");
+        environment_.media_library->Final();
+    }
     files_.DeleteQueuedFiles();
 }
 
-const std::string& TEngine::StartFailure() const {
-    return start_failure_;
+std::string TEngine::SaveFilePath(std::string_view title) const {
+    return environment_.save_file_path ? environment_.save_file_path(title) : std::string();
+}
+
+void TEngine::Activate() {
+    paused_ = false;
+    input_.SetActive(true);
+}
+
+void TEngine::Deactivate() {
+    // Keys held when the focus went would otherwise stay down until pressed again.
+    input_.ClearKeyState();
+    if (!PauseInactive()) return;
+    paused_ = true;
+    input_.SetActive(false);
 }
 
 void TEngine::Advance(uint32_t delta_ms) {
@@ -70,9 +108,16 @@ void TEngine::Tick() {
         return;
     }
     draw_phase_ = (draw_phase_ + 1) % draw_divisor_;
+    if (draw_phase_ != 0) return;
+    Draw();
 }
 
-void TEngine::TraceLabel(const char* label) const {
+void TEngine::Draw() {
+    // Nothing composes the frame yet: it is shown as it is.
+    if (screen_man_) screen_man_->Present(*present_source_);
+}
+
+void TEngine::Trace(const char* label) const {
     if (environment_.trace) environment_.trace->Trace(label);
 }
 
@@ -107,6 +152,36 @@ std::string TEngine::ParamStr(int32_t index) {
 
 std::string TEngine::Sender() {
     return project_ && project_->HasCallMan() ? project_->CallMan().SenderName() : std::string();
+}
+
+bool TEngine::FullScr() {
+    return screen_man_ && screen_man_->FullScreen();
+}
+
+void TEngine::SetFullScr(bool full) {
+    if (environment_.main_window) environment_.main_window->SetFullScreen(full);
+}
+
+int32_t TEngine::DisplayModeCount() {
+    return screen_man_ ? screen_man_->ModeCount() : 0;
+}
+
+int32_t TEngine::DisplayModeIndex() {
+    return screen_man_ ? screen_man_->ChosenMode() : -1;
+}
+
+void TEngine::SetDisplayModeIndex(int32_t index) {
+    if (!screen_man_) return;
+    screen_man_->SetChosenMode(index);
+    if (environment_.main_window) environment_.main_window->ChangeDisplayMode();
+}
+
+void TEngine::SetMouseX(int32_t x) {
+    if (environment_.main_window) environment_.main_window->SetCursorX(x);
+}
+
+void TEngine::SetMouseY(int32_t y) {
+    if (environment_.main_window) environment_.main_window->SetCursorY(y);
 }
 
 }  // namespace kiso

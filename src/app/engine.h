@@ -1,11 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/inputstate.h"
+#include "app/mainwindow.h"
 #include "app/runconfigs.h"
 #include "app/scripthost.h"
 #include "base/rands.h"
@@ -13,13 +16,17 @@
 #include "expr/store.h"
 #include "expr/sysfuncs.h"
 #include "platform/clock.h"
+#include "platform/display.h"
 #include "platform/media_roots.h"
 #include "platform/trace.h"
 #include "platform/wallclock.h"
+#include "render/screenman.h"
 #include "script/project.h"
 #include "vfs/vrmanager.h"
 
 namespace kiso {
+
+class TKisoLibrary;
 
 // What the engine takes from its surroundings, chosen once by whoever runs it: a window or a
 // headless run, or a test.
@@ -34,8 +41,13 @@ struct TEngineEnvironment {
     TGameSettings settings;
     // The scripts' random seed; without one, the time of day in milliseconds, as the player does.
     std::optional<uint32_t> seed;
-    TShowMessage show_message;   // message boxes; none: every box is answered Cancel
-    std::string save_file_path;  // native path of save.dat
+    TShowMessage show_message;  // message boxes; none: every box is answered Cancel
+    // Where save.dat goes for the game's title (native path); asked once, after the project
+    // file is read.
+    std::function<std::string(std::string_view title)> save_file_path;
+    platform::IDisplay* display = nullptr;  // where frames are shown; null: no screen manager
+    TKisoLibrary* media_library = nullptr;  // null: no media library
+    IMainWindow* main_window = nullptr;     // null: no window
 };
 
 // The whole player minus its window: every engine singleton, owned here and created and freed
@@ -45,6 +57,8 @@ class TEngine final : public TParamHost {
     // A gap between two frames of this many milliseconds or more is a stall, not a frame.
     static constexpr uint32_t kStallMs = 300;
 
+    // Start-up: the game's files are registered, the variables and functions made, the project
+    // started, then the media library and the screen of the project's size.
     explicit TEngine(TEngineEnvironment environment);
     ~TEngine() override;
     TEngine(const TEngine&) = delete;
@@ -56,26 +70,44 @@ class TEngine final : public TParamHost {
     // One frame of the engine.
     void Tick();
 
+    // The window got the focus, or lost it. A game whose project pauses when inactive stops
+    // stepping until the focus comes back; input is taken only while active.
+    void Activate();
+    void Deactivate();
+    bool Paused() const { return paused_; }
+
     bool Terminating() const { return terminating_; }
     void SetTerminating(bool terminating) { terminating_ = terminating; }
     int32_t FrameDelta() const { return frame_delta_; }
     int32_t DrawDivisor() const { return draw_divisor_; }
     void SetDrawDivisor(int32_t divisor) { draw_divisor_ = divisor > 0 ? divisor : 1; }
+    // The nominal frame length particles step by, ms.
+    int32_t FramePeriod() const { return frame_period_; }
+    void SetFramePeriod(int32_t period) { frame_period_ = period; }
+    // Set while the window switches between window and full screen: no frame runs meanwhile.
+    bool ScreenSwitching() const { return screen_switching_; }
+    void SetScreenSwitching(bool switching) { screen_switching_ = switching; }
 
     TVrFileManager& Files() { return files_; }
     TParamCollection& ParamMan() { return *param_man_; }
     TSysFuncMan& SysFuncMan() { return *sys_func_man_; }
-    // The running game; nullptr when the project did not start.
-    TProject* Project() { return project_.get(); }
-    // Why the game did not start (Shift-JIS), empty when it did.
-    const std::string& StartFailure() const;
-    // The game ended or asked the window to close.
-    bool CloseRequested() const { return script_host_.CloseRequested(); }
-    platform::ITraceSink* Trace() const { return environment_.trace; }
-    TEventQueue& Events() { return script_host_.Queue(); }
     // The one generator scripts, effects and transitions draw from.
     TScriptRandom& Random() { return random_; }
+    // The running game; nullptr after shut-down.
+    TProject* Project() { return project_.get(); }
+    // Why the game did not start (Shift-JIS), empty when it did.
+    const std::string& StartFailure() const { return start_failure_; }
+    // The game ended or asked the window to close.
+    bool CloseRequested() const { return script_host_.CloseRequested(); }
+    platform::ITraceSink* TraceSink() const { return environment_.trace; }
+    IMainWindow* MainWindow() const { return environment_.main_window; }
+    TEventQueue& Events() { return script_host_.Queue(); }
     const TGameSettings& Settings() const { return environment_.settings; }
+    TScreenManager* ScreenMan() { return screen_man_.get(); }
+    TInputRouter& Input() { return input_; }
+    const TInputState& InputState() const { return input_state_; }
+    // Where save.dat is kept for this game (native path).
+    std::string SaveFilePath(std::string_view title) const;
 
     // TParamHost: the engine state behind the system variables.
     int32_t TickCount() override { return static_cast<int32_t>(tick_count_); }
@@ -89,12 +121,26 @@ class TEngine final : public TParamHost {
     int32_t ScrWidth() override { return project_ ? project_->ScreenWidth() : 0; }
     int32_t ScrHeight() override { return project_ ? project_->ScreenHeight() : 0; }
     std::string Title() override { return project_ ? project_->Title() : std::string(); }
+    bool FullScr() override;
+    void SetFullScr(bool full) override;
+    int32_t DisplayModeCount() override;
+    int32_t DisplayModeIndex() override;
+    void SetDisplayModeIndex(int32_t index) override;
+    void SetMouseX(int32_t x) override;
+    void SetMouseY(int32_t y) override;
 
   private:
     uint32_t MillisecondsSinceMidnight() const;
-    void TraceLabel(const char* label) const;
+    void Trace(const char* label) const;
     void InitEngine();
+    // Media start: the media library, and the screen manager of the project's screen when both
+    // its sides are above 0.
+    void MediaInit();
     void ShutdownEngine();
+    // The project's pause-when-inactive setting.
+    bool PauseInactive() const { return project_ && project_->PauseInactive(); }
+    // Shows the frame: the draw step of a tick.
+    void Draw();
 
     TEngineEnvironment environment_;
     TVrFileManager files_;
@@ -104,6 +150,10 @@ class TEngine final : public TParamHost {
     TEngineScriptHost script_host_;
     std::unique_ptr<TProject> project_;
     std::string start_failure_;
+    std::unique_ptr<TScreenManager> screen_man_;
+    std::unique_ptr<TWholeFrameSource> present_source_;
+    TInputState input_state_;
+    TInputRouter input_{input_state_};
 
     // The engine clock: milliseconds of counted frames, wrapping like the 32-bit value scripts see.
     uint32_t tick_count_ = 0;
@@ -113,6 +163,9 @@ class TEngine final : public TParamHost {
     int32_t draw_divisor_ = 1;
     int32_t draw_phase_ = 0;
     int32_t skip_draw_ = 0;
+    int32_t frame_period_ = 16;
+    bool screen_switching_ = false;
+    bool paused_ = false;
 };
 
 }  // namespace kiso

@@ -5,11 +5,14 @@
 #include <optional>
 
 #include "app/engine.h"
+#include "app/frameshot.h"
+#include "app/inputreplay.h"
 #include "app/inputscript.h"
 #include "base/cp932.h"
 #include "base/errors.h"
 #include "expr/varjson.h"
 #include "platform/files.h"
+#include "platform/headless_display.h"
 
 namespace kiso {
 namespace {
@@ -29,7 +32,8 @@ class THeadlessRun {
     THeadlessRun(const TPlayerOptions& options, const std::string& executable_path)
         : options_(options),
           trace_(platform::OpenTraceSink(options.trace_path)),
-          input_(LoadInput(options.input_path)) {
+          input_(LoadInput(options.input_path)),
+          shots_(options.shots) {
         TEngineEnvironment environment;
         environment.pc_clock = &clock_;
         environment.wall_clock = &wall_clock_;
@@ -43,8 +47,13 @@ class THeadlessRun {
                                           TMsgIcon icon, TMsgButtons buttons) {
             return AnswerMessage(text, caption, icon, buttons);
         };
-        environment.save_file_path = SaveFilePath(options, executable_path);
+        environment.save_file_path = [&options, &executable_path](std::string_view) {
+            return SaveFilePath(options, executable_path);
+        };
+        environment.display = &display_;
         engine_ = std::make_unique<TEngine>(std::move(environment));
+        // The window of a run without one is shown and has the focus from the start.
+        engine_->Activate();
     }
 
     int Run() {
@@ -53,10 +62,14 @@ class THeadlessRun {
             return 1;
         }
         const int32_t last = options_.ticks.value_or(std::numeric_limits<int32_t>::max());
+        shots_.Write(0, *engine_);
         for (int32_t tick = 1; tick <= last && !engine_->CloseRequested(); ++tick) {
+            input_.Apply(tick, *engine_);
             const auto delta = static_cast<uint32_t>(options_.tick_ms);
             clock_.Advance(delta);
-            engine_->Advance(delta);
+            // A game that pauses while inactive lets the time pass without frames.
+            if (!engine_->Paused()) engine_->Advance(delta);
+            shots_.Write(tick, *engine_);
         }
         if (!options_.dump_vars_path.empty()) {
             platform::WriteFileAtomic(options_.dump_vars_path, VariablesJson(engine_->ParamMan()));
@@ -102,7 +115,9 @@ class THeadlessRun {
     platform::TManualClock clock_;
     platform::TFixedWallClock wall_clock_;
     std::unique_ptr<platform::ITraceSink> trace_;
-    std::vector<TInputEvent> input_;
+    TInputReplay input_;
+    TFrameShots shots_;
+    platform::THeadlessDisplay display_;
     bool cancel_next_ = true;
     std::unique_ptr<TEngine> engine_;
 };

@@ -17,7 +17,21 @@ void TEngineScriptHost::SetTerminating(bool terminating) {
     engine_.SetTerminating(terminating);
 }
 platform::ITraceSink* TEngineScriptHost::TraceSink() {
-    return engine_.Trace();
+    return engine_.TraceSink();
+}
+
+void TEngineScriptHost::PostClose() {
+    close_requested_ = true;
+    if (IMainWindow* window = engine_.MainWindow()) window->PostClose();
+}
+
+void TEngineScriptHost::SetTitle(std::string_view title) {
+    title_ = title;
+    if (IMainWindow* window = engine_.MainWindow()) window->SetTitle(title);
+}
+
+std::string TEngineScriptHost::SaveFilePath() {
+    return engine_.SaveFilePath(title_);
 }
 
 TMsgAnswer TEngineScriptHost::ShowMessage(std::string_view text, std::string_view caption,

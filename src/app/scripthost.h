@@ -17,22 +17,21 @@ using TShowMessage = std::function<TMsgAnswer(std::string_view text, std::string
 // The engine as the script engine sees it.
 class TEngineScriptHost final : public IScriptHost {
   public:
-    TEngineScriptHost(TEngine& engine, TShowMessage show_message, std::string save_file_path)
-        : engine_(engine),
-          show_message_(std::move(show_message)),
-          save_file_path_(std::move(save_file_path)) {}
+    TEngineScriptHost(TEngine& engine, TShowMessage show_message)
+        : engine_(engine), show_message_(std::move(show_message)) {}
 
     int32_t TickCount() override;
     int32_t FrameDelta() override;
     bool Terminating() override;
     void SetTerminating(bool terminating) override;
-    void PostClose() override { close_requested_ = true; }
-    void SetTitle(std::string_view title) override { title_ = title; }
+    void PostClose() override;
+    void SetTitle(std::string_view title) override;
     platform::ITraceSink* TraceSink() override;
     TMsgAnswer ShowMessage(std::string_view text, std::string_view caption, TMsgIcon icon,
                            TMsgButtons buttons) override;
     IEventQueue& Events() override { return events_; }
-    std::string SaveFilePath() override { return save_file_path_; }
+    // For the game's title, so the per-user folder can be named after it.
+    std::string SaveFilePath() override;
 
     // The window was asked to close (the game ended, or the player is to stop).
     bool CloseRequested() const { return close_requested_; }
@@ -42,7 +41,6 @@ class TEngineScriptHost final : public IScriptHost {
   private:
     TEngine& engine_;
     TShowMessage show_message_;
-    std::string save_file_path_;
     TEventQueue events_;
     std::string title_;
     bool close_requested_ = false;

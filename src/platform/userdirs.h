@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+
+namespace kiso::platform {
+
+// The per-user data folder: $XDG_DATA_HOME, else ~/.local/share; native, ending in '/'. Empty when
+// neither that variable nor $HOME is set.
+std::string UserDataHome();
+
+// Whether the user reads Japanese: the language of messages ($LC_ALL, $LC_MESSAGES, $LANG, the
+// first one set) begins with "ja".
+bool UserLanguageIsJapanese();
+
+}  // namespace kiso::platform

@@ -1,0 +1,204 @@
+#include "app/formview.h"
+
+#include <gtest/gtest.h>
+
+#include "support/fake_window.h"
+#include "support/mini_game.h"
+#include "support/temp_dir.h"
+
+namespace kiso {
+namespace {
+
+using TKind = platform::TWindowEvent::TKind;
+
+constexpr int32_t kWidth = 320;
+constexpr int32_t kHeight = 240;
+
+class FormViewTest : public ::testing::Test {
+  protected:
+    FormViewTest() : window_(&clock_) { window_.modes = {{640, 480, 32, 60}}; }
+
+    void Create() {
+        form_ = std::make_unique<TFormView>(
+            TFormView::TServices{&window_, &clock_, &dialogs_, nullptr, &trace_, nullptr});
+        test::WriteMiniGame(dir_, kWidth, kHeight);
+        form_->FormCreate([this](IMainWindow& main_window) {
+            TEngineEnvironment environment;
+            environment.pc_clock = &clock_;
+            environment.trace = &trace_;
+            environment.media_roots = std::make_unique<platform::TFixedMediaRoots>();
+            environment.paths = {dir_.path().string()};
+            environment.display = &window_;
+            environment.main_window = &main_window;
+            return std::make_unique<TEngine>(std::move(environment));
+        });
+        ASSERT_FALSE(form_->Closing());
+        form_->HandleEvent({TKind::Activate});
+    }
+
+    // Runs the queued events through the form, then a frame.
+    void Pump() {
+        while (!window_.events.empty() && !form_->Closing()) {
+            const platform::TWindowEvent event = window_.events.front();
+            window_.events.pop_front();
+            form_->HandleEvent(event);
+        }
+    }
+
+    void ClickButton(TToolbar::TButton button) {
+        const TRect r = TToolbar::ButtonRect(button);
+        window_.Click((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+        Pump();
+    }
+
+    test::TempDir dir_;
+    platform::TManualClock clock_;
+    test::TFakeWindow window_;
+    test::TScriptedDialogs dialogs_;
+    platform::TMemoryTraceSink trace_;
+    std::unique_ptr<TFormView> form_;
+};
+
+TEST_F(FormViewTest, SizesTheWindowToTheScreenWithTheToolbarAbove) {
+    Create();
+    // The caption starts as "KisoPlayer" and becomes the game's title once the project is read.
+    EXPECT_EQ(window_.caption, "mini");
+    EXPECT_EQ(window_.client, (platform::TSize{kWidth, kHeight + 22}));
+    EXPECT_EQ(window_.panel, (TRect{0, 22, kWidth, kHeight + 22}));
+    EXPECT_EQ(window_.strip_size, (platform::TSize{kWidth, 22}));
+    EXPECT_TRUE(window_.strip_visible);
+    EXPECT_TRUE(window_.shown_window);
+    EXPECT_EQ(trace_.Lines().front(), "FormCreate");
+}
+
+TEST_F(FormViewTest, TheSwitchButtonGoesFullScreenAndBack) {
+    Create();
+    ClickButton(TToolbar::TButton::SwitchScreen);
+    EXPECT_TRUE(form_->Engine()->ScreenMan()->FullScreen());
+    EXPECT_TRUE(window_.full_screen);
+    EXPECT_FALSE(window_.bordered);
+    EXPECT_FALSE(window_.strip_visible);
+    EXPECT_EQ(window_.client, (platform::TSize{kWidth, kHeight}));
+    EXPECT_EQ(window_.panel, (TRect{0, 0, kWidth, kHeight}));
+    EXPECT_FALSE(form_->Engine()->ScreenSwitching());
+
+    // The pointer at the top edge brings the toolbar back; lower down it goes again.
+    window_.events.push_back({TKind::MouseMove, 100, 100});
+    window_.events.push_back({TKind::MouseMove, 100, 0});
+    Pump();
+    EXPECT_TRUE(window_.strip_visible);
+    window_.events.push_back({TKind::MouseMove, 100, 60});
+    Pump();
+    EXPECT_FALSE(window_.strip_visible);
+    window_.events.push_back({TKind::MouseMove, 100, 0});
+    Pump();
+    ClickButton(TToolbar::TButton::SwitchScreen);
+    EXPECT_FALSE(form_->Engine()->ScreenMan()->FullScreen());
+    EXPECT_FALSE(window_.full_screen);
+    EXPECT_TRUE(window_.bordered);
+    EXPECT_TRUE(window_.strip_visible);
+    EXPECT_EQ(window_.client, (platform::TSize{kWidth, kHeight + 22}));
+    EXPECT_EQ(window_.panel, (TRect{0, 22, kWidth, kHeight + 22}));
+}
+
+TEST_F(FormViewTest, ARefusedModeLeavesABorderedWindowWithItsToolbar) {
+    window_.refuse_full_screen = true;
+    Create();
+    form_->SetFullScreen(true);
+    EXPECT_FALSE(form_->Engine()->ScreenMan()->FullScreen());
+    EXPECT_TRUE(window_.bordered);
+    EXPECT_TRUE(window_.strip_visible);
+    EXPECT_EQ(window_.client, (platform::TSize{kWidth, kHeight + 22}));
+    const auto& lines = trace_.Lines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "SetFullScreen.Full.SetScreenManIndexFail"),
+              lines.end());
+}
+
+TEST_F(FormViewTest, NoChosenModeLeavesTheWindowAlone) {
+    window_.modes = {};
+    Create();
+    form_->SetFullScreen(true);
+    EXPECT_FALSE(form_->Engine()->ScreenMan()->FullScreen());
+    EXPECT_TRUE(window_.strip_visible);
+    EXPECT_EQ(window_.client, (platform::TSize{kWidth, kHeight + 22}));
+}
+
+TEST_F(FormViewTest, TheExitQuestionAnsweredNoKeepsTheGameRunning) {
+    Create();
+    for (bool terminating : {false, true}) {
+        form_->Engine()->SetTerminating(terminating);
+        dialogs_.answers.push_back(platform::TDialogAnswer::No);
+        ClickButton(TToolbar::TButton::Exit);
+        EXPECT_FALSE(form_->Closing());
+        EXPECT_EQ(form_->Engine()->Terminating(), terminating);
+    }
+    EXPECT_TRUE(dialogs_.texts.back().find("exit") != std::string::npos ||
+                dialogs_.texts.back().find("終了しますか") != std::string::npos);
+    dialogs_.answers.push_back(platform::TDialogAnswer::Yes);
+    ClickButton(TToolbar::TButton::Exit);
+    EXPECT_TRUE(form_->Closing());
+    EXPECT_EQ(form_->Engine(), nullptr);
+}
+
+TEST_F(FormViewTest, RoutesInputToThePanel) {
+    Create();
+    window_.events.push_back({TKind::MouseMove, 30, 50});
+    window_.events.push_back({TKind::MouseDown, 30, 50, platform::TWindowEvent::kLeft});
+    window_.events.push_back({TKind::KeyDown, 0, 0, 0, 0, 0x41, false});
+    window_.events.push_back({TKind::KeyDown, 0, 0, 0, 0, 0x42, true});
+    window_.events.push_back({TKind::Wheel, 0, 0, 0, 1});
+    Pump();
+    const TInputState& state = form_->Engine()->InputState();
+    EXPECT_EQ(state.MouseX(), 30);
+    EXPECT_EQ(state.MouseY(), 50 - 22);
+    EXPECT_TRUE(state.LeftHeld());
+    EXPECT_TRUE(state.KeyDown(0x41));
+    // Auto-repeat is no press.
+    EXPECT_FALSE(state.KeyDown(0x42));
+    EXPECT_TRUE(state.WheelUp());
+    // A press on the toolbar is the toolbar's.
+    window_.events.push_back({TKind::MouseUp, 30, 50, platform::TWindowEvent::kLeft});
+    window_.events.push_back({TKind::MouseDown, 200, 10, platform::TWindowEvent::kRight});
+    Pump();
+    EXPECT_FALSE(state.RightHeld());
+
+    // Losing the focus pauses the game and lets go of the keys.
+    window_.events.push_back({TKind::Deactivate});
+    Pump();
+    EXPECT_TRUE(form_->Paused());
+    EXPECT_FALSE(state.KeyDown(0x41));
+
+    form_->SetCursorX(12);
+    EXPECT_EQ(window_.cursor_x, 12);
+    form_->SetCursorY(5);
+    EXPECT_EQ(window_.cursor_y, 5 + 22);
+}
+
+TEST_F(FormViewTest, ClosingShutsTheEngineDown) {
+    Create();
+    window_.events.push_back({TKind::Close});
+    Pump();
+    EXPECT_TRUE(form_->Closing());
+    EXPECT_EQ(form_->Engine(), nullptr);
+    EXPECT_EQ(trace_.Lines().back(), "ScreenMan.Free");
+}
+
+TEST_F(FormViewTest, AFailedStartShowsItsMessageAndCloses) {
+    form_ = std::make_unique<TFormView>(
+        TFormView::TServices{&window_, &clock_, &dialogs_, nullptr, &trace_, nullptr});
+    form_->FormCreate(
+        [](IMainWindow&) -> std::unique_ptr<TEngine> { throw EKisoError("broken game.dat"); });
+    EXPECT_TRUE(form_->Closing());
+    ASSERT_EQ(dialogs_.texts.size(), 1u);
+    EXPECT_EQ(dialogs_.texts[0], "broken game.dat");
+}
+
+TEST_F(FormViewTest, RunsFramesUntilClosed) {
+    Create();
+    window_.later.push_back({3000, {TKind::Close}});
+    form_->Run();
+    EXPECT_TRUE(form_->Closing());
+}
+
+}  // namespace
+}  // namespace kiso
