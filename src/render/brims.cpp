@@ -16,7 +16,6 @@ namespace {
 constexpr size_t kSignatureSize = 7;
 constexpr size_t kHeaderRecordSize = 40;
 // All pictures of one file together: a few small compressed bytes must not claim gigabytes.
-constexpr size_t kMaxPictureBytes = size_t{512} << 20;
 
 int32_t RecordInt32(const uint8_t* record, size_t offset) {
     int32_t v;
@@ -93,8 +92,8 @@ class TBrimReader {
 
     std::unique_ptr<TDIBX> NewPicture(int width, int height, int bits, const TPalette& palette) {
         const TPixelFormat f = TPixelFormat::ForBitCount(bits);
-        picture_bytes_ += static_cast<size_t>(f.RowBytes(width) * height);
-        if (picture_bytes_ > kMaxPictureBytes) Fail("pictures too large");
+        picture_bytes_ += static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
+        if (picture_bytes_ > options_.max_picture_bytes) Fail("pictures too large");
         auto picture = std::make_unique<TDIBX>(width, height, bits);
         if (f.IsPaletted()) picture->SetPalette(palette);
         return picture;
@@ -327,10 +326,22 @@ class TBrimReader {
                                                           : picture.ColorToPixel(key_color));
     }
 
-    // The first pixel with the value, in storage order (bottom row first).
+    // The first pixel with the value, in storage order (bottom row first). 8-bit rows are
+    // searched as bytes: pictures can be large, and this runs for every frame.
     static std::optional<std::pair<int, int>> FirstOccurrence(const TDIBX& picture,
                                                               uint32_t value) {
+        const bool bytes = picture.GetBitCount() == 8;
         for (int y = picture.Height() - 1; y >= 0; --y) {
+            if (bytes) {
+                const uint8_t* row = picture.LockPixels(0, y);
+                const void* hit = value <= 0xFF ? std::memchr(row, static_cast<int>(value),
+                                                              static_cast<size_t>(picture.Width()))
+                                                : nullptr;
+                if (hit)
+                    return std::make_pair(static_cast<int>(static_cast<const uint8_t*>(hit) - row),
+                                          y);
+                continue;
+            }
             for (int x = 0; x < picture.Width(); ++x) {
                 if (picture.GetPixel(x, y) == value) return std::make_pair(x, y);
             }

@@ -51,6 +51,9 @@ struct TBrimLoadOptions {
     bool keep_layers = false;
     // Convert frames as the target depth asks (see TBrimFrameList).
     bool convert = true;
+    // The most bytes the pictures of one file may take together once they are 32-bit (what
+    // drawing them costs, whatever depth they are stored in); a file claiming more is refused.
+    size_t max_picture_bytes = size_t{512} << 20;
 };
 
 // A layered image file (".brm"): frames of layers with opacity, transparent colours and alpha
