@@ -160,43 +160,45 @@ void TCallMan::Trace(const char* prefix, const TPage& page, int32_t line) {
     sink->Trace(std::string(head) + prefix + page.Name() + "(" + std::to_string(line) + ")");
 }
 
-void TCallMan::ExecuteCommand() {
+bool TCallMan::ExecuteCommand() {
     TPage* const page = page_;
     const int32_t pc = pc_;
     if (!IsValidPc(page, pc)) {
         page_ = nullptr;
-        return;
+        return false;
     }
     TCommand& command = page->Command(pc);
     if (&command != last_traced_ && env_.host.TraceSink()) {
         Trace("", *page, command.line_);
         last_traced_ = &command;
     }
+    // Asked after Begin, which may decide it; a skipped command never ends a handler's frame.
+    bool yields = false;
     try {
         if (!begun_) {
             if (command.IsDisabled()) {
                 ++pc_;
-                return;
+                return false;
             }
             // Set first, so that a Begin that fails does not run again on every step.
             begun_ = true;
             command.Begin(*this);
         }
         continue_ = command.ContinuesFrame();
+        yields = command.YieldsAfter();
         command.Execute(*this, pc_);
     } catch (const std::exception&) {
         // A failing command is skipped over; it has left pc where it wanted.
     }
     if (page_ != page || pc_ != pc) begun_ = false;
+    return yields;
 }
 
 int TCallMan::StepFlow() {
     int result = kRan;
     const bool ran = page_ != nullptr;
     if (ran) {
-        const bool yields = IsValidPc(page_, pc_) && page_->Command(pc_).YieldsAfter();
-        ExecuteCommand();
-        result = yields ? kYielded : kRan;
+        result = ExecuteCommand() ? kYielded : kRan;
         if (page_) return result;
     }
     if (stack_.Empty()) {

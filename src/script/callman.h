@@ -153,7 +153,8 @@ class TCallMan {
     bool IsValidPc(const TPage* page, int32_t pc) const {
         return page && pc >= 0 && pc < page->Count();
     }
-    void ExecuteCommand();
+    // Runs the command at pc; answers whether it yields the frame.
+    bool ExecuteCommand();
     int StepFlow();
     int PopFrame(int result);
     // A handler state with no flow left to run ends in the idle main flow.

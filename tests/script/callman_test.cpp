@@ -401,6 +401,21 @@ TEST_F(EventTest, DoEventGivesHandlersTheirTurn) {
     EXPECT_EQ(Int("a"), 3);
 }
 
+TEST_F(EventTest, ADisabledYieldingCommandDoesNotEndTheHandlersFrame) {
+    PageEncoder handler;
+    handler.Cmd(46, 0, 1, 0, 1).Calc(0, "a = 1");
+    handler.Cmd(7, 0, 1, 0, 1).E("").E("").E("").Calc(0, "b = 1");
+    AddPage("skip.ksb", handler);
+    PageEncoder main;
+    main.Wait(0, "", "");
+    AddPage("main.ksb", main);
+    StartAt("main.ksb");
+    Post("skip.ksb");
+    Tick();
+    EXPECT_EQ(Int("a"), 1);
+    EXPECT_EQ(Int("b"), 1);
+}
+
 // Resets.
 
 TEST_F(EventTest, PCResetNotFullRedirectsTheInterruptedMainFlow) {
