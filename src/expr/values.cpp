@@ -1,6 +1,7 @@
 #include "expr/values.h"
 
 #include <algorithm>
+#include <string>
 #include <type_traits>
 #include <typeinfo>
 
@@ -135,6 +136,15 @@ constexpr size_t kMinElemBytes = std::is_same_v<Elem, int32_t>    ? 4
                                  : std::is_same_v<Elem, uint8_t>  ? 1
                                                                   : 4;
 
+// The most elements of elem_bytes bytes each one value may hold (0: no storage of its own).
+constexpr int64_t MaxCount(size_t elem_bytes) {
+    return elem_bytes ? std::min(kMaxElements, kMaxValueBytes / static_cast<int64_t>(elem_bytes))
+                      : kMaxElements;
+}
+
+template <class Elem>
+constexpr int64_t kMaxCount = MaxCount(sizeof(Elem));
+
 std::string JoinSizes(std::span<const int32_t> sizes) {
     std::string text;
     for (size_t i = 0; i < sizes.size(); ++i) {
@@ -166,11 +176,13 @@ void TCustomParam::AssignValue(const TCustomParam& src) {
     dims_ = src.dims_;
 }
 
-int32_t TCustomParam::CheckDims(std::span<const int32_t> sizes) {
+int32_t TCustomParam::CheckDims(std::span<const int32_t> sizes, size_t elem_bytes) {
+    // The count never passes the cap before the next size multiplies it, so 64 bits hold it.
+    const int64_t max_count = MaxCount(elem_bytes);
     int64_t count = 1;
     bool valid = true;
     for (int32_t size : sizes) {
-        if (size <= 0 || count * size > kMaxElements) {
+        if (size <= 0 || count * size > max_count) {
             valid = false;
             break;
         }
@@ -181,7 +193,7 @@ int32_t TCustomParam::CheckDims(std::span<const int32_t> sizes) {
 }
 
 void TCustomParam::SetDims(std::span<const int32_t> sizes) {
-    const int32_t count = CheckDims(sizes);
+    const int32_t count = CheckDims(sizes, 0);
     SetDimsUnchecked(sizes);
     SetCount(count);
 }
@@ -271,7 +283,7 @@ Elem& TTypedParam<Elem, Kind>::Scalar() {
 
 template <class Elem, uint8_t Kind>
 void TTypedParam<Elem, Kind>::SetCount(int32_t n) {
-    elems_.resize(static_cast<size_t>(std::clamp<int64_t>(n, 0, kMaxElements)));
+    elems_.resize(static_cast<size_t>(std::clamp<int64_t>(n, 0, kMaxCount<Elem>)));
 }
 
 // A value read from a stream may hold no element at all: its scalar reads give the defaults.
@@ -350,7 +362,7 @@ void TTypedParam<Elem, Kind>::AssignValue(const TCustomParam& src) {
 
 template <class Elem, uint8_t Kind>
 void TTypedParam<Elem, Kind>::SetDims(std::span<const int32_t> sizes) {
-    const int32_t count = CheckDims(sizes);
+    const int32_t count = CheckDims(sizes, sizeof(Elem));
     SetDimsUnchecked(sizes);
     SetCount(count);
 }
@@ -389,7 +401,11 @@ void TTypedParam<Elem, Kind>::WriteToStream(TByteWriter& out) const {
 template <class Elem, uint8_t Kind>
 void TTypedParam<Elem, Kind>::ReadFromStream(TByteReader& in) {
     TCustomParam::ReadFromStream(in);
+    const size_t offset = in.Position();
     const int32_t count = in.ReadCount(kMinElemBytes<Elem>);
+    // Short strings would make a block many times its own size in memory.
+    if (count > kMaxCount<Elem>)
+        in.Fail(std::to_string(count) + " elements are more than one variable may hold", offset);
     std::vector<Elem> elems;
     elems.reserve(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i)

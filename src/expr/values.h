@@ -23,6 +23,10 @@ inline constexpr uint8_t PT_STR = 4;
 // The most elements one array may hold. Sizes and offsets are computed in 64 bits and checked
 // against it, so no product of sizes can wrap into a small allocation.
 inline constexpr int64_t kMaxElements = int64_t{1} << 24;
+// The most memory the elements of one variable may take, so that a few huge arrays cannot take
+// all of it whatever their kind. A string element counts as its object; the text inside is
+// bounded by kMaxStringLength and by the budgets of the functions that fill arrays with text.
+inline constexpr int64_t kMaxValueBytes = int64_t{64} << 20;
 // The longest string an expression or a system function makes: a script that doubles a string
 // in a loop stops with an error instead of taking all memory.
 inline constexpr size_t kMaxStringLength = size_t{1} << 24;
@@ -69,7 +73,8 @@ class TCustomParam {
     virtual int32_t GetDimSize(int32_t i) const;
     // Shape and elements from a value of the same class; the base copies the shape only.
     virtual void AssignValue(const TCustomParam& src);
-    // Raises "配列の要素数[%s]が不正です" for a size <= 0 or too many elements, changing nothing.
+    // Raises "配列の要素数[%s]が不正です" for a size <= 0, too many elements or elements that
+    // would take more than kMaxValueBytes, changing nothing.
     virtual void SetDims(std::span<const int32_t> sizes);
     virtual void FillInt(int32_t) {}
     virtual void FillFloat(Extended) {}
@@ -100,8 +105,9 @@ class TCustomParam {
     const std::vector<int32_t>& Dims() const { return dims_; }
 
   protected:
-    // The check and the message of SetDims; returns the element count.
-    static int32_t CheckDims(std::span<const int32_t> sizes);
+    // The check and the message of SetDims for elements of elem_bytes bytes each (0 for a value
+    // without elements of its own); returns the element count.
+    static int32_t CheckDims(std::span<const int32_t> sizes, size_t elem_bytes);
     void SetDimsUnchecked(std::span<const int32_t> sizes) {
         dims_.assign(sizes.begin(), sizes.end());
     }

@@ -60,6 +60,8 @@ TEST_F(ArrayFunctions, SizesAndVariableArguments) {
         {"CopyMem(s, m)", "<error: CopyMem:変数の型があいません>"},
         {"SetArray(n, 3, 0)", "<error: 配列の要素数[3,0]が不正です>"},
         {"SetArray(n, 65536, 65536)", "<error: 配列の要素数[65536,65536]が不正です>"},
+        // Within the element cap, but half a gigabyte of string objects.
+        {"SetArray(v, 16777216)", "<error: 配列の要素数[16777216]が不正です>"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Eval(c.text), c.expected) << c.text;

@@ -202,6 +202,37 @@ TEST(Values, DimensionsAndElements) {
     EXPECT_EQ(v.GetInt(), 7);
 }
 
+TEST(Values, ElementsOfOneVariableStayWithinTheByteBudget) {
+    // 64 MiB per variable; on 64-bit Linux a float element takes 16 bytes and a string object 32,
+    // while flags and integers meet the element cap first.
+    const struct {
+        uint8_t kind;
+        int32_t most;
+    } cases[] = {
+        {PT_INT, 16777216},
+        {PT_FLOAT, 4194304},
+        {PT_BOOL, 16777216},
+        {PT_STR, 2097152},
+    };
+    for (const auto& c : cases) {
+        const std::unique_ptr<TCustomParam> v = NewParam(c.kind);
+        const int32_t fits[] = {c.most};
+        v->SetDims(fits);
+        EXPECT_EQ(v->GetCount(), c.most) << int{c.kind};
+        v->SetIntAt(c.most - 1, 1);
+
+        const int32_t over[] = {c.most + 1};
+        EXPECT_EQ(Message([&] { v->SetDims(over); }),
+                  "配列の要素数[" + std::to_string(c.most + 1) + "]が不正です")
+            << int{c.kind};
+        // The budget is on the product: half as many rows of one more column fail too.
+        const int32_t rows[] = {2, c.most / 2 + 1};
+        EXPECT_NE(Message([&] { v->SetDims(rows); }), "(no error)") << int{c.kind};
+        EXPECT_EQ(v->GetCount(), c.most) << int{c.kind};
+        EXPECT_EQ(v->GetIntAt(c.most - 1), 1) << int{c.kind};
+    }
+}
+
 TEST(Values, CopyAssignAndSearch) {
     TParamStr a;
     const int32_t sizes[] = {3};
@@ -260,6 +291,13 @@ TEST(Values, StreamRoundTripAndEmptyElements) {
     const std::string lying("\0\0\0\0\xff\xff\xff\x7f", 8);
     TByteReader lying_in(lying, "test");
     EXPECT_THROW(TParamInt().ReadFromStream(lying_in), EReadError);
+
+    // Empty strings take 4 bytes in a stream but a whole object in memory: a block may not make
+    // a variable larger than a script could.
+    std::string many("\0\0\0\0\x01\x00\x20\x00", 8);  // 2097153 strings
+    many.append(size_t{2097153} * 4, '\0');
+    TByteReader many_in(many, "test");
+    EXPECT_THROW(TParamStr().ReadFromStream(many_in), EReadError);
 }
 
 }  // namespace
