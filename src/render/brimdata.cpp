@@ -201,6 +201,20 @@ size_t MaxBrimDataSize(const TDIBX& picture, const TBrimLayout& layout) {
     return total;
 }
 
+void ClearFourthBytes(TDIBX& picture) {
+    if (picture.GetBitCount() != 32) return;
+    TDIBSurface& s = picture.MutableSurface();
+    // 32-bit rows have no padding: the buffer is whole pixels.
+    const size_t n = s.ByteSize() / 4;
+    uint8_t* bytes = s.Bits();
+    for (size_t i = 0; i < n; ++i) {
+        uint32_t v;
+        std::memcpy(&v, bytes + i * 4, 4);
+        v &= kColorBits32;
+        std::memcpy(bytes + i * 4, &v, 4);
+    }
+}
+
 void ReadBrimPixels(TDIBX& picture, std::string_view data, const TBrimLayout& layout,
                     const TBrimTileSource& tile_source, const std::string& source_name) {
     TByteReader in(data, source_name);

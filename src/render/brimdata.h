@@ -37,8 +37,13 @@ void InflateBrimDataExactly(std::string_view data, uint8_t* out, size_t size,
 size_t MaxBrimDataSize(const TDIBX& picture, const TBrimLayout& layout);
 
 // Fills the picture (already sized, in storage order: the first data row is the bottom row) from
-// its data. Raises EReadError naming source_name for short data or a bad tile reference.
+// its data, raw: see ClearFourthBytes. Raises EReadError naming source_name for short data or a
+// bad tile reference.
 void ReadBrimPixels(TDIBX& picture, std::string_view data, const TBrimLayout& layout,
                     const TBrimTileSource& tile_source, const std::string& source_name);
+
+// Sets the fourth byte of every pixel of a 32-bit picture to 0 (files may store anything there);
+// other depths are left alone.
+void ClearFourthBytes(TDIBX& picture);
 
 }  // namespace kiso

@@ -214,19 +214,20 @@ class TBrimReader {
         const bool in_place = layout.tile_width == 0 && !layout.permuted;
         if (in_place && list_.compression_ != TBrimCompression::None) {
             // Rows in storage order are the picture's own memory layout.
-            return InflateBrimDataExactly(data, picture.MutableSurface().Bits(), max_size,
-                                          source_name_);
+            InflateBrimDataExactly(data, picture.MutableSurface().Bits(), max_size, source_name_);
+        } else {
+            const size_t min_size = layout.tile_width > 0 ? 0 : max_size;
+            std::string inflated;
+            if (list_.compression_ != TBrimCompression::None) {
+                inflated = InflateBrimData(data, min_size, max_size, source_name_);
+                data = inflated;
+            }
+            const auto tile_source = [&](int32_t f, int32_t l) -> const TDIBX* {
+                return TileSource(f, l, frame_index, layer_index, alpha);
+            };
+            ReadBrimPixels(picture, data, layout, tile_source, source_name_);
         }
-        const size_t min_size = layout.tile_width > 0 ? 0 : max_size;
-        std::string inflated;
-        if (list_.compression_ != TBrimCompression::None) {
-            inflated = InflateBrimData(data, min_size, max_size, source_name_);
-            data = inflated;
-        }
-        const auto tile_source = [&](int32_t f, int32_t l) -> const TDIBX* {
-            return TileSource(f, l, frame_index, layer_index, alpha);
-        };
-        ReadBrimPixels(picture, data, layout, tile_source, source_name_);
+        ClearFourthBytes(picture);
     }
 
     // Layer l of frame f, read before the picture at (frame_index, layer_index).

@@ -264,6 +264,47 @@ TEST(BrimReaderTest, FirstFrameOnly) {
     EXPECT_EQ(list.Count(), 1);
 }
 
+TEST(BrimReaderTest, TheFourthByteOfStoredPixelsIsCleared) {
+    std::mt19937 rng(9);
+    Picture dirty = RandomPicture(5, 4, 32, rng);
+    for (uint32_t& v : dirty.pixels)
+        v |= 0xFF000000;
+    Picture clean = dirty;
+    for (uint32_t& v : clean.pixels)
+        v &= 0xFFFFFF;
+    const std::vector<std::pair<int32_t, int32_t>> tiles(4, {-1, 0});
+    struct Layout {
+        std::string what;
+        uint8_t compression;
+        uint8_t scramble;
+        int tile;
+        std::string data;
+    };
+    const std::vector<Layout> layouts = {
+        {"stored rows", 1, 0, 0, Rows(dirty)},
+        {"compressed rows", 0, 0, 0, Zlib(Rows(dirty))},
+        {"scrambled rows", 0, 1, 0, Zlib(Rows(dirty, 12345))},
+        {"tiles", 0, 0, 3, Zlib(test::Tiles(dirty, 3, 3, tiles))},
+    };
+    for (const Layout& l : layouts) {
+        FileSpec f;
+        f.compression = l.compression;
+        f.scramble = l.scramble;
+        f.tile_w = f.tile_h = l.tile;
+        FrameSpec fr{.w = 5, .h = 4, .bits = 32};
+        fr.layers.push_back({.color = l.data});
+        f.frames.push_back(fr);
+        TBrimFrameList list(12345, 0);
+        Load(list, Encode(f), {.keep_layers = true});
+        const TDIBX& layer = *list.Frame(0).layers[0]->picture;
+        ExpectPicture(layer, clean, l.what);
+        ExpectPicture(*list.Frame(0).picture, clean, l.what + " composed");
+        const TDIBSurface& stored = layer.Surface();
+        for (size_t i = 3; i < stored.ByteSize(); i += 4)
+            ASSERT_EQ(stored.Bits()[i], 0) << l.what << " byte " << i;
+    }
+}
+
 TEST(BrimReaderTest, MalformedFilesFailCleanly) {
     std::mt19937 rng(8);
     const Picture p = RandomPicture(4, 4, 32, rng);
