@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "base/cp932.h"
 #include "base/errors.h"
 #include "base/extfloat.h"
@@ -123,45 +126,75 @@ TEST(Compiler, Errors) {
     EXPECT_EQ(CompileError(std::string(500, '(') + "1" + std::string(500, ')')), "(compiled)");
 }
 
-// The byte form, written out here from the format's description.
-TEST(Compiler, WritesTheByteForm) {
-    std::string expected;
-    TByteWriter w(expected);
-    auto var = [&](const char* name) {
-        w.WriteByte(0);
-        w.WriteString(name);
-    };
-    w.WriteInt32(3);
-    w.WriteByte(ocMul);
-    w.WriteString("____0");
-    w.WriteInt32(2);
-    var("c");
-    w.WriteByte(1);
-    w.WriteInt32(2);
-    w.WriteByte(ocPlus);
-    w.WriteString("____1");
-    w.WriteInt32(2);
-    var("b");
-    var("____0");
-    w.WriteByte(ocTo);
-    w.WriteString("a");
-    w.WriteInt32(1);
-    var("____1");
+// Little-endian bytes spelled out by hand, apart from the program's own writer.
+std::string Le32(uint32_t n) {
+    std::string bytes;
+    for (int shift = 0; shift < 32; shift += 8)
+        bytes += static_cast<char>((n >> shift) & 0xFF);
+    return bytes;
+}
+std::string Str(const std::string& text) {
+    return Le32(static_cast<uint32_t>(text.size())) + text;
+}
+std::string Var(const std::string& name) {
+    return std::string(1, '\0') + Str(name);
+}
+std::string Int(int32_t value) {
+    return "\x01" + Le32(static_cast<uint32_t>(value));
+}
 
+struct TRecord {
+    uint8_t op;  // the opcode's number, not the program's constant
+    std::string dest;
+    std::vector<std::string> operands;
+};
+
+std::string Expression(const std::vector<TRecord>& records) {
+    std::string bytes = Le32(static_cast<uint32_t>(records.size()));
+    for (const TRecord& r : records) {
+        bytes += static_cast<char>(r.op);
+        bytes += Str(r.dest) + Le32(static_cast<uint32_t>(r.operands.size()));
+        for (const std::string& operand : r.operands)
+            bytes += operand;
+    }
+    return bytes;
+}
+
+std::string Written(const std::string& text) {
     TBuildKisoParser parser;
-    parser.Compile("a = b + c * 2");
+    parser.Compile(text);
     std::string bytes;
     TByteWriter out(bytes);
     parser.WriteCompiled(out);
-    EXPECT_EQ(bytes, expected);
+    return bytes;
+}
 
+// The worked examples of the compiled form, byte for byte.
+TEST(Compiler, WritesTheByteForm) {
+    const struct {
+        const char* text;
+        std::vector<TRecord> records;
+    } cases[] = {
+        {"a = b + c * 2",
+         {{4, "____0", {Var("c"), Int(2)}},
+          {2, "____1", {Var("b"), Var("____0")}},
+          {1, "a", {Var("____1")}}}},
+        {"(a + b)", {{2, "____1", {Var("a"), Var("b")}}, {1, "____arg", {Var("____1")}}}},
+        {"x[i + 1] = 5",
+         {{2, "____2", {Var("i"), Int(1)}},
+          {10, "____d_0", {Var("x"), Var("____2")}},
+          {1, "____d_0", {Int(5)}}}},
+        {"-5", {{3, "____0", {Int(0), Int(5)}}, {1, "____arg", {Var("____0")}}}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Written(c.text), Expression(c.records)) << c.text;
+}
+
+TEST(Compiler, WritesEachOperandClass) {
     // Operand classes: integer, "$" hex, float (also a decimal too big for int32), flag,
     // string, variable; a call's count leaves out the name, which becomes the number byte.
-    TBuildKisoParser literals;
-    literals.Compile("r = Max($10, 2147483648) ++ 2.5 ++ TRUE ++ \"\" ++ FALSE1");
-    std::string lit_bytes;
-    TByteWriter lit_out(lit_bytes);
-    literals.WriteCompiled(lit_out);
+    const std::string lit_bytes =
+        Written("r = Max($10, 2147483648) ++ 2.5 ++ TRUE ++ \"\" ++ FALSE1");
     std::string call;
     TByteWriter c(call);
     c.WriteInt32(2);   // Max has 2 arguments
