@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -135,57 +136,87 @@ void ReadTiles(TDIBX& picture, TByteReader& in, const TBrimLayout& layout,
     }
 }
 
-}  // namespace
-
-namespace {
-
-// Inflates into out[0, capacity); returns the bytes produced. Raises EReadError unless the stream
-// ends within the capacity.
-size_t InflateInto(std::string_view data, uint8_t* out, size_t capacity,
-                   const std::string& source_name) {
-    z_stream z{};
-    if (inflateInit(&z) != Z_OK) Fail(source_name, "zlib could not start");
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-    z.avail_in = static_cast<uInt>(data.size());
-    size_t produced = 0;
-    int status = Z_OK;
-    // At most 1 GiB per call: avail_out is 32 bits wide.
-    while (status == Z_OK) {
-        z.next_out = out + produced;
-        z.avail_out = static_cast<uInt>(std::min<size_t>(capacity - produced, size_t{1} << 30));
-        const uInt before = z.avail_out;
-        status = inflate(&z, Z_NO_FLUSH);
-        produced += before - z.avail_out;
-        if (status == Z_BUF_ERROR && (z.avail_in == 0 || produced == capacity)) break;
-        if (status == Z_OK && produced == capacity && z.avail_in == 0) break;
+// One zlib stream inflated into buffers the caller provides, possibly in several pieces.
+class TInflater {
+  public:
+    TInflater(std::string_view data, const std::string& source_name) : source_name_(source_name) {
+        if (inflateInit(&z_) != Z_OK) Fail(source_name, "zlib could not start");
+        z_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+        z_.avail_in = static_cast<uInt>(data.size());
     }
-    inflateEnd(&z);
-    if (status != Z_STREAM_END) {
-        Fail(source_name,
-             produced == capacity ? "compressed data too large" : "damaged compressed data");
+    ~TInflater() { inflateEnd(&z_); }
+    TInflater(const TInflater&) = delete;
+    TInflater& operator=(const TInflater&) = delete;
+
+    // Inflates into out[0, capacity) for as long as that makes progress; returns the bytes
+    // produced. Afterwards Ended() tells whether the stream is complete.
+    size_t Run(uint8_t* out, size_t capacity) {
+        size_t produced = 0;
+        do {
+            z_.next_out = out + produced;
+            // At most 1 GiB per call: avail_out is 32 bits wide.
+            z_.avail_out =
+                static_cast<uInt>(std::min<size_t>(capacity - produced, size_t{1} << 30));
+            const uInt before = z_.avail_out;
+            status_ = inflate(&z_, Z_NO_FLUSH);
+            produced += before - z_.avail_out;
+        } while (status_ == Z_OK);  // Z_OK means progress, which the sizes bound
+        if (status_ != Z_STREAM_END && status_ != Z_BUF_ERROR)
+            Fail(source_name_, "damaged compressed data");
+        return produced;
     }
-    return produced;
+
+    bool Ended() const { return status_ == Z_STREAM_END; }
+
+  private:
+    z_stream z_{};
+    int status_ = Z_OK;
+    const std::string& source_name_;
+};
+
+// Deflate's best ratio is 1032 : 1 (a 258-byte match in two bits), so a stream can never give
+// more than this: files declaring huge pictures over a few bytes cost only what the bytes can
+// yield.
+size_t MostInflatedSize(size_t compressed) {
+    return compressed * 1032 + 1032;
 }
 
 }  // namespace
 
 std::string InflateBrimData(std::string_view data, size_t min_size, size_t max_size,
                             const std::string& source_name) {
-    std::string out(max_size, '\0');
-    const size_t produced =
-        max_size == 0
-            ? 0
-            : InflateInto(data, reinterpret_cast<uint8_t*>(out.data()), max_size, source_name);
-    if (produced < min_size) Fail(source_name, "compressed data too short");
-    out.resize(produced);
+    if (MostInflatedSize(data.size()) < min_size) Fail(source_name, "compressed data too short");
+    std::string out;
+    if (max_size > 0) {
+        TInflater z(data, source_name);
+        // Sized by what the data can yield rather than by what the file declares; growing is
+        // only a safety net.
+        out.resize(std::min(max_size, MostInflatedSize(data.size())));
+        size_t produced = 0;
+        for (;;) {
+            produced +=
+                z.Run(reinterpret_cast<uint8_t*>(out.data()) + produced, out.size() - produced);
+            if (z.Ended()) break;
+            if (produced < out.size()) Fail(source_name, "damaged compressed data");
+            if (out.size() == max_size) Fail(source_name, "compressed data too large");
+            out.resize(std::min(max_size, out.size() * 2));
+        }
+        out.resize(produced);
+    }
+    if (out.size() < min_size) Fail(source_name, "compressed data too short");
     return out;
 }
 
 void InflateBrimDataExactly(std::string_view data, uint8_t* out, size_t size,
                             const std::string& source_name) {
     if (size == 0) return;
-    if (InflateInto(data, out, size, source_name) < size)
-        Fail(source_name, "compressed data too short");
+    if (MostInflatedSize(data.size()) < size) Fail(source_name, "compressed data too short");
+    TInflater z(data, source_name);
+    const size_t produced = z.Run(out, size);
+    if (!z.Ended())
+        Fail(source_name,
+             produced == size ? "compressed data too large" : "damaged compressed data");
+    if (produced < size) Fail(source_name, "compressed data too short");
 }
 
 size_t MaxBrimDataSize(const TDIBX& picture, const TBrimLayout& layout) {
@@ -193,12 +224,12 @@ size_t MaxBrimDataSize(const TDIBX& picture, const TBrimLayout& layout) {
     if (layout.tile_width <= 0 || layout.tile_height <= 0)
         return static_cast<size_t>(f.RowBytes(picture.Width()) * picture.Height());
     const TTileGrid grid(picture, layout);
-    size_t total = static_cast<size_t>(grid.Count()) * 8;
-    for (int64_t p = 0; p < grid.Count(); ++p) {
-        const TTileRect t = grid.At(p);
-        total += static_cast<size_t>(f.RowBytes(t.w) * t.h);
-    }
-    return total;
+    // Each column of tiles takes its row bytes over the whole height; only the last is cut.
+    const int64_t cols = (picture.Width() + layout.tile_width - 1) / layout.tile_width;
+    const int64_t last_w = picture.Width() - (cols - 1) * layout.tile_width;
+    const int64_t column_bytes =
+        cols == 0 ? 0 : (cols - 1) * f.RowBytes(layout.tile_width) + f.RowBytes(last_w);
+    return static_cast<size_t>(grid.Count() * 8 + column_bytes * picture.Height());
 }
 
 void ClearFourthBytes(TDIBX& picture) {

@@ -243,9 +243,9 @@ class TBrimReader {
     }
 
     void ReadJpeg(TDIBX& picture, std::string_view data) {
-        const auto image = DecodeJpeg({reinterpret_cast<const uint8_t*>(data.data()), data.size()});
-        if (!image || image->width != picture.Width() || image->height != picture.Height())
-            Fail("damaged lossy picture");
+        const auto image = DecodeJpeg({reinterpret_cast<const uint8_t*>(data.data()), data.size()},
+                                      picture.Width(), picture.Height());
+        if (!image) Fail("damaged lossy picture or one of another size");
         TDIBX decoded(image->width, image->height, 32);
         for (int y = 0; y < image->height; ++y) {
             for (int x = 0; x < image->width; ++x)

@@ -2,6 +2,7 @@
 
 #include <csetjmp>
 #include <cstdio>
+#include <vector>
 
 #include <jpeglib.h>
 
@@ -22,8 +23,9 @@ struct TJpegError {
 void OnMessage(j_common_ptr) {}
 
 // The decoder proper. libjpeg reports errors by long jumps, so this frame holds nothing that
-// needs a destructor: the output buffer belongs to the caller and is sized before any jump.
-bool DecodeInto(std::span<const uint8_t> bytes, TRgbaImage& out) {
+// needs a destructor: the output buffer and the row buffer belong to the caller and are sized
+// before any jump.
+bool DecodeInto(std::span<const uint8_t> bytes, TRgbaImage& out, std::vector<uint8_t>& rgb_row) {
     jpeg_decompress_struct info;
     TJpegError error;
     info.err = jpeg_std_error(&error.manager);
@@ -36,31 +38,23 @@ bool DecodeInto(std::span<const uint8_t> bytes, TRgbaImage& out) {
     jpeg_create_decompress(&info);
     jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
     jpeg_read_header(&info, TRUE);
-    if (!IsAllowedSurfaceSize(info.image_width, info.image_height) || info.image_width == 0 ||
-        info.image_height == 0) {
-        jpeg_destroy_decompress(&info);
-        return false;
-    }
     info.out_color_space = JCS_RGB;
     jpeg_start_decompress(&info);
-    out.width = static_cast<int>(info.output_width);
-    out.height = static_cast<int>(info.output_height);
-    if (out.pixels.size() < static_cast<size_t>(out.width) * static_cast<size_t>(out.height) * 2) {
-        // Sized by the caller from the header: a mismatch means a confused decoder.
+    // Sized by the caller from the header: a mismatch means a confused decoder.
+    if (static_cast<int>(info.output_width) != out.width ||
+        static_cast<int>(info.output_height) != out.height ||
+        rgb_row.size() < static_cast<size_t>(out.width) * 3) {
         jpeg_destroy_decompress(&info);
         return false;
     }
-    // The second half of the buffer holds each RGB row before it is widened into the first.
-    auto* scratch =
-        reinterpret_cast<uint8_t*>(out.pixels.data() + static_cast<size_t>(out.width) * out.height);
+    const auto width = static_cast<size_t>(out.width);
     while (info.output_scanline < info.output_height) {
         const auto y = static_cast<size_t>(info.output_scanline);
-        JSAMPROW row = scratch;
+        JSAMPROW row = rgb_row.data();
         jpeg_read_scanlines(&info, &row, 1);
-        for (size_t x = 0; x < static_cast<size_t>(out.width); ++x) {
-            out.pixels[y * static_cast<size_t>(out.width) + x] =
-                0xFF000000u | uint32_t{scratch[x * 3]} << 16 | uint32_t{scratch[x * 3 + 1]} << 8 |
-                scratch[x * 3 + 2];
+        for (size_t x = 0; x < width; ++x) {
+            out.pixels[y * width + x] = 0xFF000000u | uint32_t{rgb_row[x * 3]} << 16 |
+                                        uint32_t{rgb_row[x * 3 + 1]} << 8 | rgb_row[x * 3 + 2];
         }
     }
     jpeg_finish_decompress(&info);
@@ -88,18 +82,27 @@ bool PeekSize(std::span<const uint8_t> bytes, int& width, int& height) {
     return IsAllowedSurfaceSize(width, height) && width > 0 && height > 0;
 }
 
+// Decodes a picture of the given size, or of any size when width is 0.
+std::optional<TRgbaImage> Decode(std::span<const uint8_t> bytes, int width, int height) {
+    if (bytes.empty()) return std::nullopt;
+    TRgbaImage out;
+    if (!PeekSize(bytes, out.width, out.height)) return std::nullopt;
+    if (width != 0 && (out.width != width || out.height != height)) return std::nullopt;
+    out.pixels.resize(static_cast<size_t>(out.width) * static_cast<size_t>(out.height));
+    std::vector<uint8_t> rgb_row(static_cast<size_t>(out.width) * 3);
+    if (!DecodeInto(bytes, out, rgb_row)) return std::nullopt;
+    return out;
+}
+
 }  // namespace
 
 std::optional<TRgbaImage> DecodeJpeg(std::span<const uint8_t> bytes) {
-    if (bytes.empty()) return std::nullopt;
-    int width = 0, height = 0;
-    if (!PeekSize(bytes, width, height)) return std::nullopt;
-    TRgbaImage out;
-    // Room for the pixels and, behind them, one RGB row (at most a row of pixels again).
-    out.pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 2);
-    if (!DecodeInto(bytes, out)) return std::nullopt;
-    out.pixels.resize(static_cast<size_t>(out.width) * static_cast<size_t>(out.height));
-    return out;
+    return Decode(bytes, 0, 0);
+}
+
+std::optional<TRgbaImage> DecodeJpeg(std::span<const uint8_t> bytes, int width, int height) {
+    if (width <= 0 || height <= 0) return std::nullopt;
+    return Decode(bytes, width, height);
 }
 
 }  // namespace kiso

@@ -82,12 +82,21 @@ TEST(BrimLossyTest, JpegColourAndZlibAlphaDecode) {
     ASSERT_TRUE(list.Frame(0).alpha);
     EXPECT_EQ(list.Frame(0).alpha->GetPixel(5, 0), 5u);
 
-    f.frames[0].layers[0].color = "not a jpeg";
-    const std::string broken = test::Encode(f);
-    TBrimFrameList bad;
-    EXPECT_THROW(bad.LoadFromBytes({reinterpret_cast<const uint8_t*>(broken.data()), broken.size()},
-                                   {}, "lossy.brm"),
-                 EReadError);
+    // A JPEG header of another size (here one that would take hundreds of megabytes) is refused
+    // before the decoder allocates anything; so is data that is no JPEG at all.
+    std::string other_size = EncodeJpeg(p);
+    const size_t sof = other_size.find("\xFF\xC0");
+    ASSERT_NE(sof, std::string::npos);
+    other_size.replace(sof + 5, 4, "\x2F\xFF\x2F\xFF");  // 12287 x 12287
+    for (const std::string& color : {other_size, std::string("not a jpeg")}) {
+        f.frames[0].layers[0].color = color;
+        const std::string broken = test::Encode(f);
+        TBrimFrameList bad;
+        EXPECT_THROW(
+            bad.LoadFromBytes({reinterpret_cast<const uint8_t*>(broken.data()), broken.size()}, {},
+                              "lossy.brm"),
+            EReadError);
+    }
 }
 
 }  // namespace

@@ -343,6 +343,13 @@ TEST(BrimReaderTest, MalformedFilesFailCleanly) {
     huge.frames[0].w = 30000;
     huge.frames[0].h = 30000;
     expect_failure(Encode(huge), "huge picture");
+    // A few compressed bytes declaring a big picture of 1 x 1 tiles: refused without inflating
+    // into a buffer of the declared size.
+    FileSpec declared = good;
+    declared.tile_w = declared.tile_h = 1;
+    declared.frames[0].w = declared.frames[0].h = 4096;
+    declared.frames[0].layers[0].color = Zlib(std::string(64, '\0'));
+    expect_failure(Encode(declared), "declared huge");
     FileSpec bits = good;
     bits.frames[0].bits = 7;
     expect_failure(Encode(bits), "bit count");
