@@ -1,0 +1,206 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "base/cliplist.h"
+#include "display/kitems.h"
+#include "display/timerlist.h"
+#include "render/dibx.h"
+
+namespace kiso {
+
+// One of the two layer roots. Its rectangle is the screen; its colour, when not negative, fills
+// the background; it keeps the dirty region of its layer and the pointer state the window feeds.
+class TKisoBase : public TKisoControl {
+  public:
+    TKisoBase(TKisoBaseList* owner, int index);
+
+    bool IsBase() const override { return true; }
+    int Index() const { return index_; }
+
+    // Clamped to the screen; merged into the dirty list.
+    void AddDirtyRect(const TRect& rect);
+    void InvalidateAll();
+    TClipList& Dirty() { return dirty_; }
+    const TClipList& Dirty() const { return dirty_; }
+    // The surface this layer draws into: the frame while it is the main list's active base and
+    // no transition runs, else its own.
+    TCustomDIBX* GetSurface();
+    TDIBX& OwnSurface() { return own_surface_; }
+    void SetScreenSize(int32_t width, int32_t height, int bits);
+
+    // The pointer state, in screen coordinates.
+    int32_t mouse_x = 0, mouse_y = 0;
+    bool left_press_latch = false, left_pressed = false;
+    bool right_press_latch = false, right_pressed = false;
+    bool left_down = false, right_down = false;
+    bool moved = false;
+    // kCaptureLeft, kCaptureRight.
+    uint8_t captured = 0;
+    int32_t hot = 0;
+    bool wheel_down_latch = false, wheel_down = false;
+    bool wheel_up_latch = false, wheel_up = false;
+
+    static constexpr uint8_t kCaptureLeft = 4;
+    static constexpr uint8_t kCaptureRight = 8;
+
+  private:
+    int index_;
+    TClipList dirty_;
+    TDIBX own_surface_;
+};
+
+// A container that keeps components aside: never visible, draws nothing; what it holds is not
+// updated.
+class TKisoCabinet : public TKisoControl {
+  public:
+    using TKisoControl::TKisoControl;
+    uint8_t Kind() const override { return LT_CABINET; }
+    bool IsCabinet() const override { return true; }
+    bool Visible() const override { return false; }
+};
+
+// The registry of every component, the two bases, the per-frame input, update and draw, the
+// keyboard focus and the event queue.
+class TKisoBaseList {
+  public:
+    // The initial repeat delay and the repeat interval of held keys, ms.
+    static constexpr int32_t kRepeatDelay = 300;
+    static constexpr int32_t kRepeatInterval = 50;
+
+    TKisoBaseList();
+    ~TKisoBaseList();
+    TKisoBaseList(const TKisoBaseList&) = delete;
+    TKisoBaseList& operator=(const TKisoBaseList&) = delete;
+
+    // Registry.
+    // A new, registered, automatically named component of the kind (low seven bits), or
+    // nullptr for a kind without a class.
+    TKisoObject* CreateComponent(uint8_t kind_byte);
+    // The live component or base behind a handle, or nullptr.
+    TKisoObject* Resolve(int32_t handle) const;
+    TKisoControl* ResolveControl(int32_t handle) const;
+    bool IsRegistered(const TKisoObject* object) const;
+    // Empty or 0x01 "BASE0": the active base; 0x01 or 0x01 "BASE1": the other one; otherwise the
+    // first component of that name in creation order.
+    TKisoObject* FindComponent(std::string_view name) const;
+    // Empty: the active base; 0x01: the other one; 0x01 "BASE0" / "BASE1": that base; otherwise
+    // the first visual component of that name.
+    TKisoControl* FindContainer(std::string_view name) const;
+    // Registered components in creation order.
+    int32_t GetObjectCount() const { return static_cast<int32_t>(objects_.size()); }
+    std::vector<TKisoObject*> Objects() const;
+    // The release happens at the end of the current update; the name is cleared at once.
+    void ScheduleRelease(TKisoObject& object);
+    bool IsReleasePending(const TKisoObject& object) const;
+    // Removes from the parent, unregisters and destroys now.
+    void Release(TKisoObject& object);
+    // The naming rule: the holder of the name is released (non-visual newcomer) or renamed
+    // name_N (visual newcomer).
+    void Rename(TKisoObject& object, std::string_view name);
+    // Stores a name without the rule (loading).
+    void AssignName(TKisoObject& object, std::string name);
+
+    // Bases.
+    TKisoBase& Base(int index) { return *bases_[static_cast<size_t>(index & 1)]; }
+    const TKisoBase& Base(int index) const { return *bases_[static_cast<size_t>(index & 1)]; }
+    int32_t Active() const { return active_; }
+    TKisoBase& ActiveBase() { return Base(active_); }
+    const TKisoBase& ActiveBase() const { return Base(active_); }
+    TKisoBase& BackBase() { return Base(active_ ^ 1); }
+    // Switches the front and back layers at once.
+    void SetActiveBase(int32_t index);
+    int32_t Width() const { return width_; }
+    int32_t Height() const { return height_; }
+    // The screen size, and the depth of the bases' own surfaces.
+    void SetSize(int32_t width, int32_t height);
+    void SetBitCount(int bits);
+    int BitCount() const { return bits_; }
+    // The surface the active base draws straight into (the screen manager's frame), or null.
+    void SetFrameSurface(TCustomDIBX* frame) { frame_surface_ = frame; }
+    TCustomDIBX* FrameSurface() const { return frame_surface_; }
+
+    // The frame.
+    void ProcessInput(int32_t elapsed_ms);
+    void Update();
+    void Draw();
+    void ClearDirty();
+
+    // What the window feeds (only while it is active). Buttons: 0 left, 1 right.
+    void MouseDown(int button);
+    void MouseUp();
+    void MouseMoveTo(int32_t x, int32_t y);
+    void Wheel(bool down);
+    void SetKeyState(int32_t key, bool down);
+    void SetKeyPushed(int32_t key);
+    void ClearKeys();
+    bool IsKeyDown(int32_t key) const;
+    bool WasKeyPushed(int32_t key) const;
+    bool WasKeyRepeated(int32_t key) const;
+
+    // Focus.
+    TKisoControl* Focused() const { return ResolveControl(focused_); }
+    void SetFocus(TKisoControl* control);
+    void RequestRefocus() { refocus_ = true; }
+    bool RefocusRequested() const { return refocus_; }
+    void ClearFocus() { focused_ = 0; }
+
+    TTimerList& Events() { return events_; }
+    const TTimerList& Events() const { return events_; }
+
+    // The pointer's cursor file: the control's own, else the default one; empty shows the arrow.
+    std::function<std::string()> default_cursor;
+    std::function<void(const std::string&)> show_cursor;
+    const std::string& CursorName() const { return cursor_name_; }
+
+    void SaveToStream(TByteWriter& out) const;
+    // The whole block is checked as it is read; a fault leaves the list reset and raises.
+    void LoadFromStream(TByteReader& in, int32_t version);
+
+  private:
+    friend class TKisoControl;
+
+    int32_t Register(std::unique_ptr<TKisoObject> object);
+    void Unregister(TKisoObject& object);
+    void IndexName(const TKisoObject& object, bool add);
+    std::string FreeSuffixName(const std::string& name) const;
+    void UpdateOne(TKisoObject& object);
+    void MouseStep(TKisoBase& base);
+    void Route(TKisoBase& base, TKisoControl* target);
+    void SetCursorFor(TKisoControl& target);
+    void DrawBase(TKisoBase& base);
+    void DestroyTree(TKisoObject& object);
+    void ResetAll();
+    void SaveComponentBlock(TByteWriter& out, const TKisoObject& object) const;
+
+    std::array<std::unique_ptr<TKisoBase>, 2> bases_;
+    int32_t width_ = 0, height_ = 0;
+    int bits_ = 32;
+    TCustomDIBX* frame_surface_ = nullptr;
+    int32_t active_ = 0;
+    TTimerList events_;
+    // Creation order is handle order.
+    std::map<int32_t, std::unique_ptr<TKisoObject>> objects_;
+    std::unordered_map<std::string, std::set<int32_t>> names_;
+    int32_t next_handle_ = 1;
+    std::vector<int32_t> pending_release_;
+    std::array<uint8_t, 256> key_down_{}, key_pushed_{}, key_pushed_prev_{}, key_repeated_{},
+        key_repeated_prev_{};
+    std::array<int32_t, 256> repeat_countdown_{};
+    int32_t focused_ = 0;
+    bool refocus_ = false;
+    bool key_down_flag_ = false, key_up_flag_ = false, key_repeat_flag_ = false;
+    TArrayString keys_down_, keys_up_, keys_repeated_;
+    std::string cursor_name_;
+};
+
+}  // namespace kiso

@@ -1,0 +1,14 @@
+#include "display/kitemex.h"
+
+#include "display/baselist.h"
+
+namespace kiso {
+
+std::unique_ptr<TKisoObject> NewComponent(TKisoBaseList* owner, uint8_t kind) {
+    if (!IsCreatableKind(kind)) return nullptr;
+    if (kind == LT_CABINET) return std::make_unique<TKisoCabinet>(owner);
+    if (IsVisualKind(kind)) return std::make_unique<TKisoStoredControl>(owner, kind);
+    return std::make_unique<TKisoStoredComponent>(owner, kind);
+}
+
+}  // namespace kiso

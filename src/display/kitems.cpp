@@ -1,0 +1,952 @@
+#include "display/kitems.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "base/cp932.h"
+#include "base/errors.h"
+#include "display/baselist.h"
+#include "expr/values.h"
+#include "render/dibx.h"
+
+namespace kiso {
+namespace {
+
+bool IsHandlerId(uint8_t id) {
+    switch (id) {
+        case PR_ONMOUSEMOVE:
+        case PR_ONMOUSEIN:
+        case PR_ONMOUSEOUT:
+        case PR_ONLBTNDOWN:
+        case PR_ONLBTNUP:
+        case PR_ONRBTNDOWN:
+        case PR_ONRBTNUP:
+        case PR_ONWHEELDOWN:
+        case PR_ONWHEELUP:
+        case PR_ONKEYDOWN:
+        case PR_ONKEYUP:
+        case PR_ONKEYREPEAT:
+        case PR_ONFOCUSIN:
+        case PR_ONFOCUSOUT:
+        case PR_ONIDLE:
+            return true;
+        default:
+            return false;
+    }
+}
+
+TPropValue IntValue(int32_t i) {
+    TPropValue v;
+    v.i = i;
+    return v;
+}
+
+TPropValue StrValue(std::string s) {
+    TPropValue v;
+    v.type = TPropType::Str;
+    v.s = std::move(s);
+    return v;
+}
+
+// The value of a property before anything is written: its fallback.
+TPropValue InitialValue(uint8_t id) {
+    const TPropInfo& info = PropInfo(id);
+    TPropValue v;
+    v.type = info.type;
+    if (info.type == TPropType::Float)
+        v.f = info.fallback;
+    else if (info.type != TPropType::Str)
+        v.i = info.fallback;
+    return v;
+}
+
+// The value read from a kind that does not implement the property.
+TPropValue OtherValue(uint8_t id) {
+    const TPropInfo& info = PropInfo(id);
+    TPropValue v;
+    v.type = info.type;
+    if (info.type == TPropType::Float)
+        v.f = info.other;
+    else if (info.type != TPropType::Str)
+        v.i = info.other;
+    return v;
+}
+
+bool IsControlsRow(uint8_t id) {
+    const uint32_t controls = PropInfo(PR_LEFT).kinds;
+    return (PropInfo(id).kinds & controls) == controls;
+}
+
+// Bases have no kind of their own but carry every property all visual kinds have.
+bool Implements(const TKisoObject& object, uint8_t id) {
+    if (KindImplements(object.Kind(), id)) return true;
+    const TKisoControl* control = object.AsControl();
+    return control && control->IsBase() && IsControlsRow(id);
+}
+
+int32_t Trunc256(int64_t v, int32_t zoom) {
+    return static_cast<int32_t>(v * zoom / 256);
+}
+
+}  // namespace
+
+// TKisoObject
+
+void TKisoObject::SetName(std::string_view name) {
+    if (name == name_) return;
+    if (owner_ && handle_ != 0)
+        owner_->Rename(*this, name);
+    else
+        name_ = std::string(name);
+}
+
+void TKisoObject::SetPriority(int32_t priority) {
+    priority_ = priority;
+    priority_bump_ = 0;
+}
+
+void TKisoObject::SetPriorityBump(int32_t bump) {
+    priority_bump_ = bump;
+}
+
+bool TKisoObject::GetProp(uint8_t id, TPropValue& value) const {
+    switch (id) {
+        case PR_NAME:
+            value = StrValue(name_);
+            return true;
+        case PR_PRIORITY:
+            value = IntValue(priority_);
+            return true;
+        case PR_COMPOTYPE:
+            value = IntValue(Kind());
+            return true;
+        case PR_TAG:
+            value = StrValue(tag_);
+            return true;
+        default:
+            return GetStored(id, value);
+    }
+}
+
+bool TKisoObject::SetProp(uint8_t id, const TPropValue& value) {
+    switch (id) {
+        case PR_NAME:
+            SetName(value.s);
+            return true;
+        case PR_PRIORITY:
+            if (value.i != priority_) SetPriority(value.i);
+            return true;
+        case PR_TAG:
+            tag_ = value.s;
+            return true;
+        default:
+            return SetStored(id, value);
+    }
+}
+
+bool TKisoObject::GetStored(uint8_t id, TPropValue& value) const {
+    if (id >= PR_BORDERSOURCETL && id <= PR_BORDERSOURCEBR) {
+        value = StrValue({});  // written, never read back
+        return true;
+    }
+    const auto it = stored_.find(id);
+    value = it != stored_.end() ? it->second : InitialValue(id);
+    return true;
+}
+
+bool TKisoObject::SetStored(uint8_t id, const TPropValue& value) {
+    if (id == PR_COUNT) return true;  // read only
+    TPropValue stored = value;
+    if (id == PR_FONTSTYLE || id == PR_FONTHOVERSTYLE) stored.i &= 15;
+    if ((id == PR_ZOOMX || id == PR_ZOOMY) && stored.i < 1) stored.i = 1;
+    stored_[id] = std::move(stored);
+    return true;
+}
+
+bool TKisoObject::IsPaused() const {
+    return Implements(*this, PR_PAUSED) && GetPropertyById(*this, PR_PAUSED).i != 0;
+}
+
+std::string TKisoObject::Handler(uint8_t id) const {
+    if (!Implements(*this, id)) return {};
+    TPropValue v;
+    return GetProp(id, v) && v.type == TPropType::Str ? v.s : std::string();
+}
+
+bool TKisoObject::RaiseEvent(uint8_t id, TArrayString arguments, bool once, bool needs_unpaused) {
+    if (!owner_ || handle_ == 0) return false;
+    const std::string handler = Handler(id);
+    if (handler.empty() || IsBusy()) return false;
+    if (needs_unpaused && IsPaused()) return false;
+    if (once && owner_->Events().Has(handle_, id)) return false;
+    owner_->Events().Add(handle_, handler, std::move(arguments), id);
+    return true;
+}
+
+void TKisoObject::SaveToStream(TByteWriter& out) const {
+    out.WriteString(name_);
+    out.WriteInt32(priority_);
+    out.WriteInt32(priority_bump_);
+    out.WriteString(tag_);
+}
+
+void TKisoObject::LoadFromStream(TByteReader& in, int32_t version) {
+    std::string name = in.ReadString();
+    if (owner_ && handle_ != 0)
+        owner_->AssignName(*this, std::move(name));
+    else
+        name_ = std::move(name);
+    priority_ = in.ReadInt32();
+    priority_bump_ = version > 103 ? in.ReadInt32() : 0;
+    if (version >= 120) tag_ = in.ReadString();
+}
+
+// TKisoControl
+
+TKisoControl::TKisoControl(TKisoBaseList* owner) : TKisoComponent(owner) {}
+
+TKisoControl::~TKisoControl() = default;
+
+void TKisoControl::DetachFromParent() {
+    if (!parent_) return;
+    auto& siblings = parent_->children_;
+    siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+    parent_ = nullptr;
+}
+
+void TKisoControl::SetParent(TKisoControl* parent) {
+    if (parent == parent_ || parent == this || (parent && IsAncestorOf(parent))) return;
+    TKisoBaseList* list = Owner();
+    TKisoControl* focused = list ? list->Focused() : nullptr;
+    const bool holds_focus = focused && IsAncestorOf(focused);
+    Invalidate();
+    DetachFromParent();
+    parent_ = parent;
+    if (parent_) {
+        parent_->children_.push_back(this);
+        parent_->SortChildren();
+    }
+    Invalidate();
+    if (!list) return;
+    const bool in_active = GetBase() == &list->ActiveBase();
+    if (holds_focus) {
+        if (!in_active) {
+            list->ClearFocus();
+            list->RequestRefocus();
+        }
+    } else if (!focused && in_active) {
+        list->RequestRefocus();
+    }
+}
+
+bool TKisoControl::IsAncestorOf(const TKisoControl* other) const {
+    for (const TKisoControl* c = other; c; c = c->parent_) {
+        if (c == this) return true;
+    }
+    return false;
+}
+
+namespace {
+
+// Sibling order: the 0x01 0x01 snapshot on top, other system names at the bottom, then
+// priority, then the name's bytes.
+bool DrawsBefore(const TKisoControl* a, const TKisoControl* b) {
+    const std::string_view top("\x01\x01", 2);
+    const bool a_top = a->Name() == top, b_top = b->Name() == top;
+    if (a_top != b_top) return b_top;
+    const bool a_sys = a->IsSystem(), b_sys = b->IsSystem();
+    if (a_sys != b_sys) return a_sys;
+    const int64_t pa = int64_t{a->Priority()} + a->PriorityBump();
+    const int64_t pb = int64_t{b->Priority()} + b->PriorityBump();
+    if (pa != pb) return pa < pb;
+    return a->Name() < b->Name();
+}
+
+}  // namespace
+
+void TKisoControl::SortChildren() {
+    std::stable_sort(children_.begin(), children_.end(), DrawsBefore);
+}
+
+TKisoBase* TKisoControl::GetBase() {
+    TKisoControl* c = this;
+    while (c->parent_)
+        c = c->parent_;
+    return c->IsBase() ? static_cast<TKisoBase*>(c) : nullptr;
+}
+
+bool TKisoControl::IsInCabinet() const {
+    for (const TKisoControl* c = parent_; c; c = c->parent_) {
+        if (c->IsCabinet()) return true;
+    }
+    return false;
+}
+
+bool TKisoControl::IsShown() const {
+    const TKisoControl* c = this;
+    for (; c->parent_; c = c->parent_) {
+        if (!c->Visible()) return false;
+    }
+    TKisoBaseList* list = Owner();
+    return c->Visible() && c->IsBase() && list && c == &list->ActiveBase();
+}
+
+void TKisoControl::SetVisible(bool visible) {
+    if (visible == visible_) return;
+    if (!visible) Invalidate();
+    visible_ = visible;
+    if (visible) Invalidate();
+    TKisoBaseList* list = Owner();
+    if (!list) return;
+    TKisoControl* focused = list->Focused();
+    if (!visible && focused && IsAncestorOf(focused)) {
+        list->ClearFocus();
+        list->RequestRefocus();
+    } else if (visible && !focused) {
+        list->RequestRefocus();
+    }
+}
+
+void TKisoControl::Moved() {
+    for (TKisoControl* child : children_)
+        child->Moved();
+}
+
+void TKisoControl::SetLeft(int32_t v) {
+    if (v == left_) return;
+    Invalidate();
+    left_ = v;
+    motion_x_ = motion_y_ = 0;
+    Invalidate();
+    Moved();
+}
+
+void TKisoControl::SetTop(int32_t v) {
+    if (v == top_) return;
+    Invalidate();
+    top_ = v;
+    motion_x_ = motion_y_ = 0;
+    Invalidate();
+    Moved();
+}
+
+void TKisoControl::SetOffsetX(int32_t v) {
+    if (v == offset_x_) return;
+    Invalidate();
+    offset_x_ = v;
+    motion_x_ = motion_y_ = 0;
+    Invalidate();
+    Moved();
+}
+
+void TKisoControl::SetOffsetY(int32_t v) {
+    if (v == offset_y_) return;
+    Invalidate();
+    offset_y_ = v;
+    motion_x_ = motion_y_ = 0;
+    Invalidate();
+    Moved();
+}
+
+void TKisoControl::SetWidth(int32_t v) {
+    if (v == width_) return;
+    Invalidate();
+    width_ = v;
+    Invalidate();
+}
+
+void TKisoControl::SetHeight(int32_t v) {
+    if (v == height_) return;
+    Invalidate();
+    height_ = v;
+    Invalidate();
+}
+
+void TKisoControl::SetColor(int32_t color) {
+    if (color == color_) return;
+    color_ = color;
+    Invalidate();
+}
+
+void TKisoControl::SetAndRedraw(int32_t& field, int32_t value) {
+    if (value == field) return;
+    Invalidate();
+    field = value;
+    Invalidate();
+}
+
+int32_t TKisoControl::ZoomX() const {
+    return KindImplements(Kind(), PR_ZOOMX) ? GetPropertyById(*this, PR_ZOOMX).i : 256;
+}
+
+int32_t TKisoControl::ZoomY() const {
+    return KindImplements(Kind(), PR_ZOOMY) ? GetPropertyById(*this, PR_ZOOMY).i : 256;
+}
+
+bool TKisoControl::FlipH() const {
+    return KindImplements(Kind(), PR_FLIPH) && GetPropertyById(*this, PR_FLIPH).i != 0;
+}
+
+bool TKisoControl::FlipV() const {
+    return KindImplements(Kind(), PR_FLIPV) && GetPropertyById(*this, PR_FLIPV).i != 0;
+}
+
+int32_t TKisoControl::ScrollX() const {
+    return KindImplements(Kind(), PR_SCROLLX) ? GetPropertyById(*this, PR_SCROLLX).i : 0;
+}
+
+int32_t TKisoControl::ScrollY() const {
+    return KindImplements(Kind(), PR_SCROLLY) ? GetPropertyById(*this, PR_SCROLLY).i : 0;
+}
+
+// Screen position along one axis. No motion player is attached yet, so the position is the
+// control's own.
+int32_t TKisoControl::ScreenCoord(bool x) const {
+    const int32_t zoom = x ? ZoomX() : ZoomY();
+    const bool flip = x ? FlipH() : FlipV();
+    const int64_t offset = x ? offset_x_ : offset_y_;
+    const int64_t size = x ? width_ : height_;
+    const int64_t pos = x ? left_ : top_;
+    const int64_t plus = x ? plus_x_ : plus_y_;
+    const int64_t scaled_offset = zoom == 256 ? offset : offset * zoom / 256;
+    const int64_t anchor = flip ? size - scaled_offset - 1 : scaled_offset;
+    const int64_t p = pos_zoomed_ ? (zoom == 256 ? pos : pos * zoom / 256) : pos;
+    int64_t result = p - anchor + plus;
+    if (parent_) {
+        result += x ? parent_->GetScreenLeft() - parent_->ScrollX()
+                    : parent_->GetScreenTop() - parent_->ScrollY();
+    }
+    return static_cast<int32_t>(std::clamp<int64_t>(result, std::numeric_limits<int32_t>::min(),
+                                                    std::numeric_limits<int32_t>::max()));
+}
+
+int32_t TKisoControl::GetScreenLeft() const {
+    return ScreenCoord(true);
+}
+
+int32_t TKisoControl::GetScreenTop() const {
+    return ScreenCoord(false);
+}
+
+int32_t TKisoControl::GetLocalLeft() const {
+    const int32_t zoom = ZoomX();
+    const int32_t scaled = Trunc256(offset_x_, zoom);
+    const int32_t anchor = FlipH() ? width_ - scaled - 1 : scaled;
+    const int32_t p = pos_zoomed_ ? Trunc256(left_, zoom) : left_;
+    return p - anchor + plus_x_;
+}
+
+int32_t TKisoControl::GetLocalTop() const {
+    const int32_t zoom = ZoomY();
+    const int32_t scaled = Trunc256(offset_y_, zoom);
+    const int32_t anchor = FlipV() ? height_ - scaled - 1 : scaled;
+    const int32_t p = pos_zoomed_ ? Trunc256(top_, zoom) : top_;
+    return p - anchor + plus_y_;
+}
+
+TRect TKisoControl::GetScreenRect() const {
+    const int64_t l = GetScreenLeft(), t = GetScreenTop();
+    auto clamp32 = [](int64_t v) {
+        return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
+                                                        std::numeric_limits<int32_t>::max()));
+    };
+    return {clamp32(l), clamp32(t), clamp32(l + width_), clamp32(t + height_)};
+}
+
+TRect TKisoControl::OwnClip() const {
+    if (clip_width_ < 1 || clip_height_ < 1) return {};
+    const int64_t l = int64_t{GetScreenLeft()} + clip_left_;
+    const int64_t t = int64_t{GetScreenTop()} + clip_top_;
+    auto clamp32 = [](int64_t v) {
+        return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
+                                                        std::numeric_limits<int32_t>::max()));
+    };
+    return {clamp32(l), clamp32(t), clamp32(l + clip_width_), clamp32(t + clip_height_)};
+}
+
+void TKisoControl::Invalidate() {
+    if (!Visible()) return;
+    TKisoBase* base = GetBase();
+    if (!base) return;
+    TRect r = GetScreenRect();
+    if (parent_) {
+        r = Intersect(r, parent_->GetScreenRect());
+        if (IsEmpty(r)) return;
+    }
+    const TRect clip = OwnClip();
+    if (!IsEmpty(clip)) {
+        r = Intersect(r, clip);
+        if (IsEmpty(r)) return;
+    }
+    base->AddDirtyRect(r);
+}
+
+void TKisoControl::Draw(TCustomDIBX& surface) {
+    const TRect saved = surface.ClipRect();
+    const TRect c = surface.EffectiveClip();
+    DrawSelf(surface, c);
+    const TRect r = Intersect(GetScreenRect(), c);
+    if (!IsEmpty(r)) {
+        // A copy: a child's drawing cannot change the list it is walked from.
+        const std::vector<TKisoControl*> children = children_;
+        for (TKisoControl* child : children) {
+            if (!child->Visible()) continue;
+            const TRect cr = child->OwnClip();
+            const TRect area = IsEmpty(cr) ? r : Intersect(r, cr);
+            if (IsEmpty(area)) continue;
+            surface.ResetClip();
+            surface.AddClipRect(area);
+            child->Draw(surface);
+            surface.ResetClip();
+        }
+    }
+    surface.SetClipRect(saved);
+}
+
+TKisoControl* TKisoControl::HitTest(int32_t x, int32_t y, std::initializer_list<uint8_t> modes) {
+    if (!Visible() || !Contains(GetScreenRect(), x, y)) return nullptr;
+    for (auto it = children_.rbegin(); it != children_.rend(); ++it) {
+        if (TKisoControl* hit = (*it)->HitTest(x, y, modes)) return hit;
+    }
+    return std::find(modes.begin(), modes.end(), ignore_mouse_) != modes.end() ? this : nullptr;
+}
+
+bool TKisoControl::AniPaused() const {
+    if (IsSystem() && parent_) return parent_->AniPaused();
+    return ani_paused_;
+}
+
+TArrayString TKisoControl::PointArgs(int32_t x, int32_t y) const {
+    return {std::to_string(int64_t{x} - GetScreenLeft()),
+            std::to_string(int64_t{y} - GetScreenTop())};
+}
+
+// A press on a control that takes that button: the press is consumed, and unless the control
+// is paused, busy or still has the event queued it raises the event and captures the button,
+// so that the release comes back to it wherever the pointer is.
+void TKisoControl::ButtonDown(int32_t x, int32_t y, uint8_t event, uint8_t mode, uint8_t capture) {
+    TKisoBase* base = GetBase();
+    if (IsBase() || !base || (ignore_mouse_ != 0 && ignore_mouse_ != mode)) return;
+    TKisoBaseList* list = Owner();
+    if (!IsPaused() && !IsBusy() && list && !list->Events().Has(Handle(), event)) {
+        RaiseEvent(event, PointArgs(x, y));
+        base->captured |= capture;
+    }
+    if (event == PR_ONLBTNDOWN)
+        base->left_pressed = false;
+    else
+        base->right_pressed = false;
+}
+
+void TKisoControl::LButtonDown(int32_t x, int32_t y) {
+    ButtonDown(x, y, PR_ONLBTNDOWN, IM_RCLICK, TKisoBase::kCaptureLeft);
+}
+
+void TKisoControl::RButtonDown(int32_t x, int32_t y) {
+    ButtonDown(x, y, PR_ONRBTNDOWN, IM_LCLICK, TKisoBase::kCaptureRight);
+}
+
+void TKisoControl::LButtonUp(int32_t x, int32_t y) {
+    RaiseEvent(PR_ONLBTNUP, PointArgs(x, y));
+}
+
+void TKisoControl::RButtonUp(int32_t x, int32_t y) {
+    RaiseEvent(PR_ONRBTNUP, PointArgs(x, y));
+}
+
+void TKisoControl::MouseMove(int32_t x, int32_t y) {
+    RaiseEvent(PR_ONMOUSEMOVE, PointArgs(x, y), true);
+}
+
+void TKisoControl::MouseIn() {
+    RaiseEvent(PR_ONMOUSEIN);
+}
+
+void TKisoControl::MouseOut() {
+    RaiseEvent(PR_ONMOUSEOUT);
+}
+
+void TKisoControl::KeyDown(const TArrayString& keys) {
+    if (!IsBase()) RaiseEvent(PR_ONKEYDOWN, keys, true, true);
+}
+
+void TKisoControl::KeyUp(const TArrayString& keys) {
+    if (!IsBase()) RaiseEvent(PR_ONKEYUP, keys, true, true);
+}
+
+void TKisoControl::KeyRepeat(const TArrayString& keys) {
+    if (!IsBase()) RaiseEvent(PR_ONKEYREPEAT, keys, true, true);
+}
+
+TKisoControl* TKisoControl::FindFocusable() {
+    for (auto it = children_.rbegin(); it != children_.rend(); ++it) {
+        if (!(*it)->Visible()) continue;
+        if (TKisoControl* found = (*it)->FindFocusable()) return found;
+    }
+    return handle_key_ && !IsPaused() ? this : nullptr;
+}
+
+std::string* TKisoControl::HandlerField(uint8_t id) {
+    switch (id) {
+        case PR_ONMOUSEMOVE:
+            return &on_mouse_move_;
+        case PR_ONMOUSEIN:
+            return &on_mouse_in_;
+        case PR_ONMOUSEOUT:
+            return &on_mouse_out_;
+        case PR_ONLBTNDOWN:
+            return &on_lbtn_down_;
+        case PR_ONLBTNUP:
+            return &on_lbtn_up_;
+        case PR_ONRBTNDOWN:
+            return &on_rbtn_down_;
+        case PR_ONRBTNUP:
+            return &on_rbtn_up_;
+        case PR_ONWHEELDOWN:
+            return &on_wheel_down_;
+        case PR_ONWHEELUP:
+            return &on_wheel_up_;
+        case PR_ONKEYDOWN:
+            return &on_key_down_;
+        case PR_ONKEYUP:
+            return &on_key_up_;
+        case PR_ONKEYREPEAT:
+            return &on_key_repeat_;
+        case PR_ONFOCUSIN:
+            return &on_focus_in_;
+        case PR_ONFOCUSOUT:
+            return &on_focus_out_;
+        case PR_ONIDLE:
+            return &on_idle_;
+        default:
+            return nullptr;
+    }
+}
+
+bool TKisoControl::GetProp(uint8_t id, TPropValue& value) const {
+    if (IsHandlerId(id)) {
+        value = StrValue(*HandlerField(id));
+        return true;
+    }
+    switch (id) {
+        case PR_PARENT:
+            value = StrValue(parent_ ? parent_->Name() : std::string());
+            return true;
+        case PR_LEFT:
+            value = IntValue(left_);
+            return true;
+        case PR_TOP:
+            value = IntValue(top_);
+            return true;
+        case PR_WIDTH:
+            value = IntValue(width_);
+            return true;
+        case PR_HEIGHT:
+            value = IntValue(height_);
+            return true;
+        case PR_COLOR:
+            value = IntValue(color_);
+            return true;
+        case PR_OFFSETX:
+            value = IntValue(offset_x_);
+            return true;
+        case PR_OFFSETY:
+            value = IntValue(offset_y_);
+            return true;
+        case PR_VISIBLE:
+            value = IntValue(Visible() ? 1 : 0);
+            return true;
+        case PR_IGNOREMOUSE:
+            value = IntValue(ignore_mouse_);
+            return true;
+        case PR_CURSOR:
+            value = StrValue(cursor_);
+            return true;
+        case PR_POSZOOMED:
+            value = IntValue(pos_zoomed_ ? 1 : 0);
+            return true;
+        case PR_CLIPLEFT:
+            value = IntValue(clip_left_);
+            return true;
+        case PR_CLIPTOP:
+            value = IntValue(clip_top_);
+            return true;
+        case PR_CLIPWIDTH:
+            value = IntValue(clip_width_);
+            return true;
+        case PR_CLIPHEIGHT:
+            value = IntValue(clip_height_);
+            return true;
+        case PR_ANIPAUSED:
+            value = IntValue(AniPaused() ? 1 : 0);
+            return true;
+        case PR_PLAYING:
+            value = IntValue(0);
+            return true;  // no motion is attached yet
+        case PR_HANDLEKEY:
+            value = IntValue(handle_key_ ? 1 : 0);
+            return true;
+        case PR_PLUSX:
+            value = IntValue(plus_x_);
+            return true;
+        case PR_PLUSY:
+            value = IntValue(plus_y_);
+            return true;
+        case PR_ORIGWIDTH:
+            if (Kind() == LT_FIRE) break;
+            value = IntValue(width_);
+            return true;
+        case PR_ORIGHEIGHT:
+            if (Kind() == LT_FIRE) break;
+            value = IntValue(height_);
+            return true;
+        default:
+            break;
+    }
+    return TKisoComponent::GetProp(id, value);
+}
+
+bool TKisoControl::SetProp(uint8_t id, const TPropValue& value) {
+    if (IsHandlerId(id)) {
+        SetHandlerField(*HandlerField(id), value.s);
+        return true;
+    }
+    TKisoBaseList* list = Owner();
+    switch (id) {
+        case PR_NAME:
+            if (!IsBase()) SetName(value.s);
+            return true;
+        case PR_PARENT:
+            if (!IsBase() && list) {
+                if (TKisoControl* container = list->FindContainer(value.s)) SetParent(container);
+            }
+            return true;
+        case PR_LEFT:
+            SetLeft(value.i);
+            return true;
+        case PR_TOP:
+            SetTop(value.i);
+            return true;
+        case PR_WIDTH:
+            SetWidth(value.i);
+            return true;
+        case PR_HEIGHT:
+            SetHeight(value.i);
+            return true;
+        case PR_COLOR:
+            SetColor(value.i);
+            return true;
+        case PR_OFFSETX:
+            SetOffsetX(value.i);
+            return true;
+        case PR_OFFSETY:
+            SetOffsetY(value.i);
+            return true;
+        case PR_VISIBLE:
+            SetVisible(value.i != 0);
+            return true;
+        case PR_IGNOREMOUSE:
+            ignore_mouse_ = static_cast<uint8_t>(value.i);
+            return true;
+        case PR_CURSOR:
+            cursor_ = value.s;
+            return true;
+        case PR_POSZOOMED:
+            if ((value.i != 0) != pos_zoomed_) {
+                Invalidate();
+                pos_zoomed_ = value.i != 0;
+                Invalidate();
+            }
+            return true;
+        case PR_CLIPLEFT:
+            SetAndRedraw(clip_left_, value.i);
+            return true;
+        case PR_CLIPTOP:
+            SetAndRedraw(clip_top_, value.i);
+            return true;
+        case PR_CLIPWIDTH:
+            SetAndRedraw(clip_width_, value.i);
+            return true;
+        case PR_CLIPHEIGHT:
+            SetAndRedraw(clip_height_, value.i);
+            return true;
+        case PR_ANIPAUSED:
+            ani_paused_ = value.i != 0;
+            return true;
+        case PR_PLAYING:
+            return true;
+        case PR_HANDLEKEY: {
+            const bool on = value.i != 0;
+            if (on == handle_key_) return true;
+            handle_key_ = on;
+            if (list) {
+                TKisoControl* focused = list->Focused();
+                if ((on && !focused) || (!on && focused == this)) list->RequestRefocus();
+            }
+            return true;
+        }
+        case PR_PLUSX:
+            SetAndRedraw(plus_x_, value.i);
+            return true;
+        case PR_PLUSY:
+            SetAndRedraw(plus_y_, value.i);
+            return true;
+        case PR_ORIGWIDTH:
+        case PR_ORIGHEIGHT:
+            if (Kind() != LT_FIRE) return true;
+            break;
+        default:
+            break;
+    }
+    return TKisoComponent::SetProp(id, value);
+}
+
+void TKisoControl::SetPriority(int32_t priority) {
+    TKisoComponent::SetPriority(priority);
+    if (parent_) parent_->SortChildren();
+    Invalidate();
+}
+
+void TKisoControl::SetPriorityBump(int32_t bump) {
+    if (bump == PriorityBump()) return;
+    TKisoComponent::SetPriorityBump(bump);
+    if (parent_) parent_->SortChildren();
+    Invalidate();
+}
+
+void TKisoControl::SaveToStream(TByteWriter& out) const {
+    TKisoComponent::SaveToStream(out);
+    for (int32_t v : {left_, top_, width_, height_, offset_x_, offset_y_})
+        out.WriteInt32(v);
+    out.WriteBool(pos_zoomed_);
+    for (int32_t v : {motion_x_, motion_y_, plus_x_, plus_y_})
+        out.WriteInt32(v);
+    for (int32_t v : {clip_left_, clip_top_, clip_width_, clip_height_})
+        out.WriteInt32(v);
+    out.WriteBool(ani_paused_);
+    out.WriteBool(visible_);
+    out.WriteInt32(color_);
+    for (int32_t v : {update_rect_.Left, update_rect_.Top, update_rect_.Right, update_rect_.Bottom})
+        out.WriteInt32(v);
+    out.WriteByte(ignore_mouse_);
+    for (const std::string* s :
+         {&cursor_, &on_mouse_move_, &on_mouse_in_, &on_mouse_out_, &on_lbtn_down_, &on_lbtn_up_,
+          &on_rbtn_down_, &on_rbtn_up_, &on_wheel_down_, &on_wheel_up_})
+        out.WriteString(*s);
+    out.WriteBool(handle_key_);
+    for (const std::string* s :
+         {&on_key_down_, &on_key_up_, &on_key_repeat_, &on_focus_in_, &on_focus_out_})
+        out.WriteString(*s);
+    std::vector<const TKisoControl*> saved;
+    for (const TKisoControl* child : children_) {
+        const TKisoBaseList* list = child->Owner();
+        if (child->Kind() == LT_NONE || child->IsSystem()) continue;
+        if (list && list->IsReleasePending(*child)) continue;
+        saved.push_back(child);
+    }
+    out.WriteCount(saved.size());
+    for (const TKisoControl* child : saved) {
+        out.WriteByte(child->Kind());
+        child->SaveToStream(out);
+    }
+}
+
+void TKisoControl::LoadFromStream(TByteReader& in, int32_t version) {
+    TKisoComponent::LoadFromStream(in, version);
+    int32_t* geometry[] = {&left_, &top_, &width_, &height_, &offset_x_, &offset_y_};
+    for (int32_t* v : geometry)
+        *v = in.ReadInt32();
+    pos_zoomed_ = in.ReadBool();
+    if (version >= 130) {
+        for (int32_t* v : {&motion_x_, &motion_y_, &plus_x_, &plus_y_})
+            *v = in.ReadInt32();
+    }
+    if (version > 103) {
+        for (int32_t* v : {&clip_left_, &clip_top_, &clip_width_, &clip_height_})
+            *v = in.ReadInt32();
+        ani_paused_ = in.ReadBool();
+    }
+    visible_ = in.ReadBool();
+    color_ = in.ReadInt32();
+    for (int32_t* v :
+         {&update_rect_.Left, &update_rect_.Top, &update_rect_.Right, &update_rect_.Bottom})
+        *v = in.ReadInt32();
+    ignore_mouse_ = in.ReadByte();
+    cursor_ = in.ReadString();
+    on_mouse_move_ = in.ReadString();
+    if (version > 101) on_mouse_in_ = in.ReadString();
+    for (std::string* s : {&on_mouse_out_, &on_lbtn_down_, &on_lbtn_up_, &on_rbtn_down_,
+                           &on_rbtn_up_, &on_wheel_down_, &on_wheel_up_})
+        *s = in.ReadString();
+    if (version > 117) {
+        handle_key_ = in.ReadBool();
+        for (std::string* s :
+             {&on_key_down_, &on_key_up_, &on_key_repeat_, &on_focus_in_, &on_focus_out_})
+            *s = in.ReadString();
+    }
+    LoadChildren(in, version);
+}
+
+void TKisoControl::LoadChildren(TByteReader& in, int32_t version) {
+    // A kind byte and the smallest object block: an empty name and a priority.
+    const int32_t count = in.ReadCount(1 + 4 + 4);
+    TKisoBaseList* list = Owner();
+    for (int32_t i = 0; i < count; ++i) {
+        const size_t at = in.Position();
+        const uint8_t kind = in.ReadByte();
+        TKisoObject* object = list ? list->CreateComponent(kind) : nullptr;
+        TKisoControl* child = object ? object->AsControl() : nullptr;
+        if (!child) {
+            if (object) list->Release(*object);
+            in.Fail("component kind " + std::to_string(kind & 0x7F), at);
+        }
+        child->parent_ = this;
+        children_.push_back(child);
+        child->LoadFromStream(in, version);
+    }
+    SortChildren();
+}
+
+// The dispatch.
+
+TPropValue GetPropertyById(const TKisoObject& object, int id) {
+    if (id < 0 || id >= kPropCount) throw EKisoError(Utf8ToCp932("GetPropエラー"));
+    const uint8_t pid = static_cast<uint8_t>(id);
+    if (PropInfo(pid).type == TPropType::Reserved) return IntValue(0);
+    if (!Implements(object, pid)) return OtherValue(pid);
+    TPropValue value = InitialValue(pid);
+    object.GetProp(pid, value);
+    return value;
+}
+
+TPropValue ConvertForProperty(uint8_t id, const TCustomParam* value) {
+    if (!value) return InitialValue(id);
+    TPropValue v;
+    v.type = PropInfo(id).type;
+    switch (v.type) {
+        case TPropType::Float:
+            v.f = value->GetFloat();
+            break;
+        case TPropType::Bool:
+            v.i = value->GetFlag() != 0 ? 1 : 0;
+            break;
+        case TPropType::Str:
+            v.s = value->GetStr();
+            break;
+        default:
+            v.i = value->GetInt();
+            break;
+    }
+    return v;
+}
+
+void SetPropertyById(TKisoObject& object, int id, const TCustomParam& value) {
+    if (id < 0 || id >= kPropCount ||
+        PropInfo(static_cast<uint8_t>(id)).type == TPropType::Reserved)
+        throw EKisoError(Utf8ToCp932("SetPropエラー"));
+    const uint8_t pid = static_cast<uint8_t>(id);
+    if (PropInfo(pid).type == TPropType::ReadOnly || !Implements(object, pid)) return;
+    object.SetProp(pid, ConvertForProperty(pid, &value));
+}
+
+}  // namespace kiso

@@ -1,0 +1,255 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/bytestream.h"
+#include "base/extfloat.h"
+#include "base/lists.h"
+#include "base/rect.h"
+#include "display/props.h"
+
+namespace kiso {
+
+class TCustomDIBX;
+class TCustomParam;
+class TKisoBase;
+class TKisoBaseList;
+class TKisoControl;
+
+// PR_IGNOREMOUSE: normal, transparent to the mouse, hover only, left clicks pass, right clicks
+// pass.
+inline constexpr uint8_t IM_NONE = 0;
+inline constexpr uint8_t IM_ALL = 1;
+inline constexpr uint8_t IM_CLICK = 2;
+inline constexpr uint8_t IM_LCLICK = 3;
+inline constexpr uint8_t IM_RCLICK = 4;
+
+// A property value as scripts read and write it: the field that counts follows the type.
+struct TPropValue {
+    TPropType type = TPropType::Int;
+    int32_t i = 0;  // Int, Bool (0 or 1), ReadOnly, Reserved
+    Extended f = 0;
+    std::string s;
+};
+
+// The root of every component: a name in the base list's registry, a priority among siblings
+// and a free tag. Components refer to each other by handle (Handle), never by pointer, wherever
+// the other one may be gone by the time the reference is used.
+class TKisoObject {
+  public:
+    explicit TKisoObject(TKisoBaseList* owner) : owner_(owner) {}
+    virtual ~TKisoObject() = default;
+    TKisoObject(const TKisoObject&) = delete;
+    TKisoObject& operator=(const TKisoObject&) = delete;
+
+    virtual uint8_t Kind() const { return LT_NONE; }
+    virtual TKisoControl* AsControl() { return nullptr; }
+    const TKisoControl* AsControl() const { return const_cast<TKisoObject*>(this)->AsControl(); }
+    // Particle image sets stay nameless.
+    virtual bool WantsAutoName() const { return true; }
+
+    TKisoBaseList* Owner() const { return owner_; }
+    int32_t Handle() const { return handle_; }
+    void SetHandle(int32_t handle) { handle_ = handle; }
+    const std::string& Name() const { return name_; }
+    // The renaming rule of the registry applies; assigning the current name does nothing.
+    void SetName(std::string_view name);
+    // Stores the name as it is (loading, release).
+    void StoreName(std::string name) { name_ = std::move(name); }
+    // Names starting with the byte 0x01 belong to the player: never saved, drawn below their
+    // siblings.
+    bool IsSystem() const { return !name_.empty() && name_[0] == '\x01'; }
+    int32_t Priority() const { return priority_; }
+    int32_t PriorityBump() const { return priority_bump_; }
+    virtual void SetPriority(int32_t priority);
+    virtual void SetPriorityBump(int32_t bump);
+    const std::string& Tag() const { return tag_; }
+
+    // The property served by this class or one of its ancestors: true when it was handled, with
+    // value set. The dispatch (GetPropertyById) has already checked that the kind implements it.
+    virtual bool GetProp(uint8_t id, TPropValue& value) const;
+    virtual bool SetProp(uint8_t id, const TPropValue& value);
+
+    // Per frame: answers true when the component asks to be destroyed.
+    virtual bool Update() { return false; }
+    virtual bool IsPaused() const;
+    // In a transient state that raises no events (a closing menu).
+    virtual bool IsBusy() const { return false; }
+    virtual bool IsInCabinet() const { return false; }
+    // The handler property's text, or "" when the class has no such handler.
+    std::string Handler(uint8_t id) const;
+
+    // Queues the event when the handler is set and the component is not busy; once: not while
+    // an event of the same identifier from this component is queued or running.
+    bool RaiseEvent(uint8_t id, TArrayString arguments = {}, bool once = false,
+                    bool needs_unpaused = false);
+
+    virtual void SaveToStream(TByteWriter& out) const;
+    virtual void LoadFromStream(TByteReader& in, int32_t version);
+
+  protected:
+    // A kind whose own Part has not been built keeps the properties it implements here, so
+    // scripts read back what they wrote.
+    bool GetStored(uint8_t id, TPropValue& value) const;
+    bool SetStored(uint8_t id, const TPropValue& value);
+
+  private:
+    TKisoBaseList* owner_;
+    int32_t handle_ = 0;
+    std::string name_;
+    std::string tag_;
+    int32_t priority_ = 0;
+    int32_t priority_bump_ = 0;
+    std::map<uint8_t, TPropValue> stored_;
+};
+
+// Anything a script creates; non-visual kinds derive from it directly.
+class TKisoComponent : public TKisoObject {
+  public:
+    using TKisoObject::TKisoObject;
+};
+
+// Every visual component: a rectangle placed in its parent, children drawn over it in child
+// order, the mouse and key handlers.
+class TKisoControl : public TKisoComponent {
+  public:
+    explicit TKisoControl(TKisoBaseList* owner);
+    ~TKisoControl() override;
+
+    TKisoControl* AsControl() override { return this; }
+    virtual bool IsBase() const { return false; }
+    virtual bool IsCabinet() const { return false; }
+
+    // Tree.
+    TKisoControl* Parent() const { return parent_; }
+    // Refused for itself, a descendant and the current parent.
+    void SetParent(TKisoControl* parent);
+    const std::vector<TKisoControl*>& Children() const { return children_; }
+    bool IsAncestorOf(const TKisoControl* other) const;
+    void SortChildren();
+    // The base that contains the control; a base answers itself.
+    TKisoBase* GetBase();
+    bool IsInCabinet() const override;
+    // Visible, in the active base, and every ancestor visible.
+    bool IsShown() const;
+    virtual bool Visible() const { return visible_; }
+    void SetVisible(bool visible);
+
+    // Geometry.
+    int32_t Left() const { return left_; }
+    int32_t Top() const { return top_; }
+    int32_t Width() const { return width_; }
+    int32_t Height() const { return height_; }
+    void SetLeft(int32_t v);
+    void SetTop(int32_t v);
+    virtual void SetWidth(int32_t v);
+    virtual void SetHeight(int32_t v);
+    void SetOffsetX(int32_t v);
+    void SetOffsetY(int32_t v);
+    virtual int32_t ZoomX() const;
+    virtual int32_t ZoomY() const;
+    virtual bool FlipH() const;
+    virtual bool FlipV() const;
+    virtual int32_t ScrollX() const;
+    virtual int32_t ScrollY() const;
+    int32_t GetScreenLeft() const;
+    int32_t GetScreenTop() const;
+    int32_t GetLocalLeft() const;
+    int32_t GetLocalTop() const;
+    virtual TRect GetScreenRect() const;
+    // Empty when the control has no clip of its own.
+    TRect OwnClip() const;
+    int32_t Color() const { return color_; }
+    void SetColor(int32_t color);
+
+    // Adds the control's visible rectangle to its base's dirty region.
+    void Invalidate();
+    // Its own picture, then the children.
+    virtual void Draw(TCustomDIBX& surface);
+    // The topmost control under the point whose mouse mode is in modes, or nullptr.
+    TKisoControl* HitTest(int32_t x, int32_t y, std::initializer_list<uint8_t> modes);
+    uint8_t IgnoreMouse() const { return ignore_mouse_; }
+    const std::string& Cursor() const { return cursor_; }
+    bool HandleKey() const { return handle_key_; }
+    bool AniPaused() const;
+
+    // Input, routed by the base list.
+    virtual void LButtonDown(int32_t x, int32_t y);
+    virtual void RButtonDown(int32_t x, int32_t y);
+    virtual void LButtonUp(int32_t x, int32_t y);
+    virtual void RButtonUp(int32_t x, int32_t y);
+    virtual void MouseMove(int32_t x, int32_t y);
+    virtual void MouseIn();
+    virtual void MouseOut();
+    virtual void AfterMouse() {}
+    virtual void KeyDown(const TArrayString& keys);
+    virtual void KeyUp(const TArrayString& keys);
+    virtual void KeyRepeat(const TArrayString& keys);
+    virtual void FocusGained() {}
+    TKisoControl* FindFocusable();
+
+    bool GetProp(uint8_t id, TPropValue& value) const override;
+    bool SetProp(uint8_t id, const TPropValue& value) override;
+    void SetPriority(int32_t priority) override;
+    void SetPriorityBump(int32_t bump) override;
+
+    void SaveToStream(TByteWriter& out) const override;
+    void LoadFromStream(TByteReader& in, int32_t version) override;
+    // Children are created by kind byte and parented here before they read their own blocks.
+    void LoadChildren(TByteReader& in, int32_t version);
+
+    // Detaches from the parent without the focus and invalidation rules (destruction).
+    void DetachFromParent();
+
+  protected:
+    // The picture of the kind itself, under the children.
+    virtual void DrawSelf(TCustomDIBX& /*surface*/, const TRect& /*clip*/) {}
+    TArrayString PointArgs(int32_t x, int32_t y) const;
+
+  private:
+    void Moved();
+    void ButtonDown(int32_t x, int32_t y, uint8_t event, uint8_t mode, uint8_t capture);
+    // Stores a value that moves or cuts the picture, redrawing where it was and where it is.
+    void SetAndRedraw(int32_t& field, int32_t value);
+    void SetHandlerField(std::string& field, const std::string& value) { field = value; }
+    std::string* HandlerField(uint8_t id);
+    const std::string* HandlerField(uint8_t id) const {
+        return const_cast<TKisoControl*>(this)->HandlerField(id);
+    }
+    int32_t ScreenCoord(bool x) const;
+
+    int32_t left_ = 0, top_ = 0, width_ = 0, height_ = 0;
+    int32_t offset_x_ = 0, offset_y_ = 0;
+    bool visible_ = true;
+    TKisoControl* parent_ = nullptr;
+    int32_t color_ = 0;
+    std::vector<TKisoControl*> children_;
+    TRect update_rect_{0, 0, 1, 1};
+    std::string on_mouse_move_, on_mouse_in_, on_mouse_out_, on_lbtn_down_, on_lbtn_up_,
+        on_rbtn_down_, on_rbtn_up_, on_wheel_down_, on_wheel_up_;
+    uint8_t ignore_mouse_ = 0;
+    std::string cursor_;
+    bool pos_zoomed_ = false;
+    int32_t clip_left_ = 0, clip_top_ = 0, clip_width_ = 0, clip_height_ = 0;
+    int32_t motion_x_ = 0, motion_y_ = 0;
+    int32_t plus_x_ = 0, plus_y_ = 0;
+    bool ani_paused_ = false;
+    bool handle_key_ = false;
+    std::string on_key_down_, on_key_up_, on_key_repeat_, on_focus_in_, on_focus_out_;
+    std::string on_idle_;
+};
+
+// The property dispatch of scripts. Reading an identifier above 162 raises "GetPropエラー";
+// writing 92, 93 or above 162 raises "SetPropエラー". A kind that does not implement a
+// property reads its default and ignores writes.
+TPropValue GetPropertyById(const TKisoObject& object, int id);
+void SetPropertyById(TKisoObject& object, int id, const TCustomParam& value);
+// The value a creation list's expression gives, converted to the property's type; nullptr (the
+// expression yielded nothing) gives the property's fallback.
+TPropValue ConvertForProperty(uint8_t id, const TCustomParam* value);
+
+}  // namespace kiso
