@@ -45,8 +45,28 @@ int TilePhase(int offset, int lo, int hi) {
     return static_cast<int>(phase == hi ? lo : phase);
 }
 
+// The first tile along one axis that reaches past `lo`: the first tile starts at `start` with
+// source edge `phase`, every later one is whole and follows the one before after its size plus
+// `gap` (at least 1). Tiles before it are never drawn, however far away `start` lies.
+struct TFirstTile {
+    int64_t position;
+    int source_edge;
+};
+
+TFirstTile FirstTileReaching(int64_t start, int phase, int s_lo, int s_hi, int gap, int64_t lo) {
+    const int64_t first_size = s_hi - phase;
+    if (start + first_size > lo) return {start, phase};
+    const int64_t size = s_hi - s_lo;
+    const int64_t step = std::max<int64_t>(1, size + gap);
+    const int64_t second = start + std::max<int64_t>(1, first_size + gap);
+    // Whole tiles at positions up to lo - size end before lo.
+    const int64_t behind = lo - size - second;
+    const int64_t skipped = behind < 0 ? 0 : behind / step + 1;
+    return {second + skipped * step, s_lo};
+}
+
 // Lays tiles of source rectangle s over dest from its top-left corner, the first row and column
-// cut to start at the phase, and calls draw(x, y, tile) for each.
+// cut to start at the phase, and calls draw(x, y, tile) for each tile that meets the clip.
 template <class DrawTile>
 void LayTiles(TCustomDIBX& dest, const TRect& d, int gap_x, int gap_y, const TRect& s, int offset_x,
               int offset_y, DrawTile draw) {
@@ -54,20 +74,17 @@ void LayTiles(TCustomDIBX& dest, const TRect& d, int gap_x, int gap_y, const TRe
     const TTemporaryClip clip(dest, d);
     if (clip.Empty()) return;
     const TRect area = dest.EffectiveClip();
-    const int phase_x = TilePhase(offset_x, s.Left, s.Right);
-    const int phase_y = TilePhase(offset_y, s.Top, s.Bottom);
-    int64_t y = d.Top;
-    for (int top = phase_y; y < area.Bottom; top = s.Top) {
+    const TFirstTile row = FirstTileReaching(d.Top, TilePhase(offset_y, s.Top, s.Bottom), s.Top,
+                                             s.Bottom, gap_y, area.Top);
+    const TFirstTile col = FirstTileReaching(d.Left, TilePhase(offset_x, s.Left, s.Right), s.Left,
+                                             s.Right, gap_x, area.Left);
+    int64_t y = row.position;
+    for (int top = row.source_edge; y < area.Bottom; top = s.Top) {
         const int64_t tile_h = s.Bottom - top;
-        if (y + tile_h > area.Top) {
-            int64_t x = d.Left;
-            for (int left = phase_x; x < area.Right; left = s.Left) {
-                const int64_t tile_w = s.Right - left;
-                if (x + tile_w > area.Left)
-                    draw(static_cast<int>(x), static_cast<int>(y),
-                         TRect{left, top, s.Right, s.Bottom});
-                x += std::max<int64_t>(1, tile_w + gap_x);
-            }
+        int64_t x = col.position;
+        for (int left = col.source_edge; x < area.Right; left = s.Left) {
+            draw(static_cast<int>(x), static_cast<int>(y), TRect{left, top, s.Right, s.Bottom});
+            x += std::max<int64_t>(1, s.Right - left + gap_x);
         }
         y += std::max<int64_t>(1, tile_h + gap_y);
     }
@@ -76,6 +93,14 @@ void LayTiles(TCustomDIBX& dest, const TRect& d, int gap_x, int gap_y, const TRe
 // The grid origin of stretched tiles: start - (offset mod step), in 16.16.
 int64_t GridStart(int start, int offset, int64_t step) {
     return int64_t{start} * 65536 - PositiveMod(int64_t{offset} * 65536, step);
+}
+
+// The first grid position (16.16) from `start` by `step` whose tile of `size` pixels reaches past
+// `lo`.
+int64_t FirstGridPosition(int64_t start, int64_t step, int64_t size, int64_t lo) {
+    // The tile at g reaches past lo when (g >> 16) >= lo - size + 1.
+    const int64_t need = (lo - size + 1) * 65536 - start;
+    return need <= 0 ? start : start + (need + step - 1) / step * step;
 }
 
 template <class DrawTile>
@@ -89,14 +114,15 @@ void LayStretchedTiles(TCustomDIBX& dest, const TRect& d, int step_x, int step_y
     const int64_t grid_x = std::max<int64_t>(65536, int64_t{step_x} * scale_x * 256);
     const int64_t grid_y = std::max<int64_t>(65536, int64_t{step_y} * scale_y * 256);
     const TRect area = dest.EffectiveClip();
-    for (int64_t gy = GridStart(d.Top, offset_y, grid_y); (gy >> 16) < d.Bottom; gy += grid_y) {
+    // Tiles that end before the clip are never drawn: start at the first that reaches it.
+    const int64_t first_x =
+        FirstGridPosition(GridStart(d.Left, offset_x, grid_x), grid_x, tile_w, area.Left);
+    const int64_t first_y =
+        FirstGridPosition(GridStart(d.Top, offset_y, grid_y), grid_y, tile_h, area.Top);
+    for (int64_t gy = first_y; (gy >> 16) < area.Bottom; gy += grid_y) {
         const int64_t y = gy >> 16;
-        if (y >= area.Bottom) break;
-        if (y + tile_h <= area.Top) continue;
-        for (int64_t gx = GridStart(d.Left, offset_x, grid_x); (gx >> 16) < d.Right; gx += grid_x) {
+        for (int64_t gx = first_x; (gx >> 16) < area.Right; gx += grid_x) {
             const int64_t x = gx >> 16;
-            if (x >= area.Right) break;
-            if (x + tile_w <= area.Left) continue;
             draw(TRect{static_cast<int32_t>(x), static_cast<int32_t>(y),
                        static_cast<int32_t>(x + tile_w), static_cast<int32_t>(y + tile_h)});
         }

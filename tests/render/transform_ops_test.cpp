@@ -1,7 +1,10 @@
 // Rotated, stretched, tiled, pattern, glyph and colour-table drawing.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "render/dibx.h"
 #include "render/dibxwave.h"
@@ -190,6 +193,46 @@ TEST(TileTest, TheClipIsRestoredEvenWhenThereWasNone) {
     d.SetClipRect({0, 0, 5, 5});
     d.TileDrawAlpha({0, 0, 16, 16}, 0, 0, *src, {0, 0, 4, 4}, false, 128, 0, 0);
     EXPECT_EQ(d.ClipRect(), (TRect{0, 0, 5, 5}));
+}
+
+TEST(TileTest, FarAwayOriginsGiveTheSamePixelsAsNearOnes) {
+    const auto src = Numbered(7, 5);
+    // Moving the destination rectangle's origin by whole steps of the tile grid keeps the phase;
+    // origins far outside the clip must cost nothing either.
+    struct Grid {
+        std::string what;
+        int step_x, step_y;
+        std::function<void(TDIBX&, const TRect&)> draw;
+    };
+    const std::vector<Grid> grids = {
+        {"tiles", 7 + 2, 5 + 1,
+         [&](TDIBX& d, const TRect& r) {
+             d.TileDraw(r, 2, 1, *src, {1, 0, 7, 5}, false, 3, -2);
+         }},
+        {"stretched tiles", 16, 12,
+         [&](TDIBX& d, const TRect& r) {
+             d.TileStretchDraw(r, 8, 6, 512, 512, *src, {0, 0, 7, 5}, false, true, false, 255, 5,
+                               -7);
+         }},
+    };
+    for (const Grid& g : grids) {
+        TDIBX near(32, 24, 32), far(32, 24, 32);
+        near.SetClipRect({2, 3, 30, 22});
+        far.SetClipRect({2, 3, 30, 22});
+        const TRect r{-5, -4, 40, 30};
+        g.draw(near, r);
+        const int64_t m = 100000000;
+        g.draw(far, TRect{static_cast<int32_t>(r.Left - m * g.step_x),
+                          static_cast<int32_t>(r.Top - m * g.step_y), r.Right, r.Bottom});
+        std::string where;
+        EXPECT_TRUE(SamePixels(near, far, &where)) << g.what << ": " << where;
+        int drawn = 0;
+        for (int y = 0; y < 24; ++y) {
+            for (int x = 0; x < 32; ++x)
+                drawn += near.GetPixel(x, y) != 0 ? 1 : 0;
+        }
+        EXPECT_GT(drawn, 200) << g.what;
+    }
 }
 
 TEST(TileTest, StretchedTilesAreLaidOnTheScaledGrid) {
