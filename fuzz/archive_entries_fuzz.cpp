@@ -21,9 +21,9 @@ const std::string& ArchivePath() {
 
 }  // namespace
 
-// Opens the bytes as an archive file (a "kv" tail makes it a program with an archive after it)
-// and reads every entry whole and through a range stream: each read gives the entry's bytes or
-// raises EKisoError, and both ways agree.
+// Opens the bytes as an archive file (without the magic, a "kv" tail may make it a program with
+// an archive after it) and reads every entry whole and through a range stream: each read gives
+// the entry's bytes or raises EKisoError, and both ways agree.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string& path = ArchivePath();
     std::ofstream(path, std::ios::binary | std::ios::trunc)

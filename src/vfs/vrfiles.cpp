@@ -26,17 +26,44 @@ std::string WithExtension(const std::string& path, std::string_view extension) {
     return path.substr(0, has ? dot : path.size()) + std::string(extension);
 }
 
-// An archive after a program: the file ends with the int32 start of the archive and "kv". A
-// Windows program is known by its extension; a Linux one has none, but never starts with "vf".
-bool IsAppendedArchive(const std::string& path, TKsBigStream& file) {
-    if (HasExtension(path, ".exe") || HasExtension(path, ".scr")) return true;
-    if (file.Size() < 6) return false;
+// A program with an archive after it ends with the archive's int32 start and "kv".
+constexpr int64_t kTrailerSize = 6;
+
+// A Windows program is known by its extension; its trailer is taken as it is.
+bool IsProgramName(const std::string& path) {
+    return HasExtension(path, ".exe") || HasExtension(path, ".scr");
+}
+
+int64_t ProgramTrailerStart(TKsBigStream& file) {
+    const int64_t size = file.Size();
+    if (size < kTrailerSize) file.Fail("no archive trailer", 0);
+    file.SetPosition(size - kTrailerSize);
+    int32_t start;
+    file.ReadExact(&start, sizeof start);
+    if (start < 0 || start > size - kTrailerSize) {
+        file.Fail("archive start " + std::to_string(start) + " outside the file",
+                  size - kTrailerSize);
+    }
+    return start;
+}
+
+// The start a "kv" trailer names in a file without the archive magic, when it lies inside the
+// file past its first byte. A Linux program has no extension to tell it by, and a version-0
+// archive (no magic) may end in "kv" by chance, so this is only a candidate.
+std::optional<int64_t> TrailerStart(TKsBigStream& file) {
+    const int64_t size = file.Size();
+    if (size <= kTrailerSize) return std::nullopt;
     char head[2], tail[2];
     file.SetPosition(0);
     file.ReadExact(head, 2);
-    file.SetPosition(file.Size() - 2);
+    file.SetPosition(size - 2);
     file.ReadExact(tail, 2);
-    return std::string_view(head, 2) != "vf" && std::string_view(tail, 2) == "kv";
+    if (std::string_view(head, 2) == "vf" || std::string_view(tail, 2) != "kv") return std::nullopt;
+    file.SetPosition(size - kTrailerSize);
+    int32_t start;
+    file.ReadExact(&start, sizeof start);
+    if (start <= 0 || start > size - kTrailerSize) return std::nullopt;
+    return start;
 }
 
 std::optional<std::string> ExtSibling(const std::string& path) {
@@ -88,19 +115,22 @@ void TVrFileCollection::Open(const std::string& file_name) {
 void TVrFileCollection::OpenArchive() {
     TKsBigFileStream& file = *archive_;
     const int64_t size = file.Size();
-    if (IsAppendedArchive(file_name_, file)) {
-        if (size < 6) file.Fail("no archive trailer", 0);
-        file.SetPosition(size - 6);
-        int32_t start;
-        file.ReadExact(&start, sizeof start);
-        if (start < 0 || start > size - 6) {
-            file.Fail("archive start " + std::to_string(start) + " outside the file", size - 6);
-        }
-        ReadArchiveDirectory(file, start, size, *this);
+    if (IsProgramName(file_name_)) {
+        ReadArchiveDirectory(file, ProgramTrailerStart(file), size, *this);
     } else if (const auto ext = ExtSibling(file_name_)) {
         TKsBigMemoryStream directory(Utf8ToCp932(*ext));
         directory.LoadFromFile(*ext, kMaxExtFileSize);
         ReadArchiveDirectory(directory, 0, size, *this);
+    } else if (const auto start = TrailerStart(file)) {
+        // A file that reads as an archive from its start is one, whatever its last bytes are; a
+        // program never does (an ELF header makes an absurd entry count).
+        try {
+            ReadArchiveDirectory(file, 0, size, *this);
+            return;
+        } catch (const EReadError&) {
+            Clear();
+        }
+        ReadArchiveDirectory(file, *start, size, *this);
     } else {
         ReadArchiveDirectory(file, 0, size, *this);
     }

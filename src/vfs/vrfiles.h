@@ -46,11 +46,13 @@ using TVrProgress =
 // An archive's directory, or a folder of loose files standing in for one.
 class TVrFileCollection : public THashCollection {
   public:
-    // Registers file_name (a native path). An existing file is read as an archive: after a
-    // program it was appended to (the name ends in ".exe" or ".scr", or the file does not start
-    // with "vf" and ends with the "kv" trailer), from the directory in a sibling ".ext" file,
-    // or from its start. Any other name becomes a folder of loose files and the empty name an
-    // empty collection. A damaged directory raises EReadError naming the file.
+    // Registers file_name (a native path). An existing file is read as an archive: after the
+    // program it was appended to when the name ends in ".exe" or ".scr"; else from the
+    // directory in a sibling ".ext" file; else from its start, unless it does not read as an
+    // archive from there, lacks the "vf" magic and ends with a "kv" trailer naming a start
+    // inside it (a Linux program with an archive after it). Any other name becomes a folder of
+    // loose files and the empty name an empty collection. A damaged directory raises EReadError
+    // naming the file.
     void Open(const std::string& file_name);
 
     const std::string& FileName() const { return file_name_; }

@@ -71,6 +71,9 @@ TEST_P(ArchiveVersions, EveryNameAndByteComesBack) {
     EXPECT_EQ(archive.ReadEntry("data\\TEXT.TXT"), "plain text");
     EXPECT_EQ(archive.ReadEntry("\x95\x5C\x8E\xA6\\\x89\xE6\x91\x9C.BRM"), entries[0].data);
     EXPECT_EQ(archive.ReadEntry("empty.dat"), "");
+    const auto empty_range = archive.OpenRange("empty.dat");
+    ASSERT_NE(empty_range, nullptr);
+    EXPECT_EQ(empty_range->Size(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(, ArchiveVersions, testing::Values(0, 100, 101, 102));
@@ -92,7 +95,9 @@ TEST(ArchiveForms, AppendedToAProgramWithOrWithoutExtension) {
 }
 
 TEST(ArchiveForms, DirectoryFromTheExtFile) {
-    const std::vector<ArchiveEntry> entries = {{"a.txt", "alpha", true}, {"b.wav", "beta", false}};
+    // The data file's last entry ends like a program trailer naming a start inside the file.
+    const std::string tail = std::string("beta\x01\0\0\0", 8) + "kv";
+    const std::vector<ArchiveEntry> entries = {{"a.txt", "alpha", true}, {"b.wav", tail, false}};
     std::string archive = ArchiveBuilder::Build(101, entries);
     test::TempDir dir;
     dir.Write("game.ext", archive);
@@ -102,7 +107,53 @@ TEST(ArchiveForms, DirectoryFromTheExtFile) {
     TVrFileCollection collection;
     collection.Open(dir.File("game.dat"));
     EXPECT_EQ(collection.ReadEntry("a.txt"), "alpha");
-    EXPECT_EQ(collection.ReadEntry("b.wav"), "beta");
+    EXPECT_EQ(collection.ReadEntry("b.wav"), tail);
+}
+
+// Bytes whose zlib stream ends in "kv": it ends with the low half of their Adler-32, 1 + the
+// byte sum, high byte first.
+std::string KvWhenCompressed() {
+    std::string data = "compressed, this text ends in kv";
+    int want = 0x6B76 - 1;
+    for (const char c : data)
+        want -= static_cast<unsigned char>(c);
+    for (; want > 0; want -= static_cast<unsigned char>(data.back()))
+        data += static_cast<char>(std::min(want, 0x7E));
+    return data;
+}
+
+// An archive without the magic may end in "kv" by chance; it is still read from its start.
+TEST(ArchiveForms, VersionZeroEndingInKvIsReadFromItsStart) {
+    const std::string tail = KvWhenCompressed();
+    ASSERT_TRUE(test::ZlibCompress(tail).ends_with("kv"));
+    const std::string chance = ArchiveBuilder::Build(0, {{"a.txt", "alpha"}, {"b.txt", tail}});
+
+    // Its last entry is itself a program trailer naming an archive inside the file.
+    const std::string inner = ArchiveBuilder::Build(102, {{"decoy.txt", "decoy", false}});
+    auto with_inner = [&](uint32_t inner_at) {
+        std::string last = inner;
+        ArchiveBuilder::Put32(last, inner_at);
+        return ArchiveBuilder::Build(0, {{"a.txt", "alpha"}, {"b.bin", last + "kv", false}});
+    };
+    const std::string layout = with_inner(0);
+    const std::string nested = with_inner(static_cast<uint32_t>(layout.size() - inner.size() - 6));
+
+    for (const auto& [what, bytes] : {std::pair{"chance", chance}, std::pair{"nested", nested}}) {
+        SCOPED_TRACE(what);
+        ASSERT_TRUE(bytes.ends_with("kv"));
+        test::TempDir dir;
+        dir.Write("game.dat", bytes);
+        TVrFileCollection collection;
+        collection.Open(dir.File("game.dat"));
+        EXPECT_EQ(collection.Count(), 3);
+        EXPECT_EQ(collection.ReadEntry("a.txt"), "alpha");
+        EXPECT_EQ(collection.FindEntry("decoy.txt"), nullptr);
+    }
+    test::TempDir dir;
+    dir.Write("game.dat", chance);
+    TVrFileCollection collection;
+    collection.Open(dir.File("game.dat"));
+    EXPECT_EQ(collection.ReadEntry("b.txt"), tail);
 }
 
 TEST(ArchiveForms, EntryAcrossTheFirstVolumeBoundary) {
@@ -137,6 +188,39 @@ TEST(ArchiveForms, EntryAcrossTheFirstVolumeBoundary) {
     char buffer[20];
     ASSERT_EQ(range->Read(buffer, sizeof buffer), 20u);
     EXPECT_EQ(std::string(buffer, 20), data);
+}
+
+// A collection reads its own entry first, then the loose file beside the archive, never the
+// archive file itself.
+TEST(ReadEntry, TheEntryThenTheLooseFileBesideTheArchive) {
+    test::TempDir dir;
+    dir.Write("game.dat", ArchiveBuilder::Build(102, {{"both.txt", "entry", true},
+                                                      {"only_entry.txt", "entry", false}}));
+    dir.Write("both.txt", "loose");
+    dir.Write("only_loose.txt", "loose");
+    TVrFileCollection collection;
+    collection.Open(dir.File("game.dat"));
+    const struct {
+        const char* name;
+        const char* bytes;  // nullptr: not found
+    } cases[] = {
+        {"both.txt", "entry"},       {"BOTH.TXT", "entry"},       {"only_entry.txt", "entry"},
+        {"only_loose.txt", "loose"}, {"Only_Loose.TXT", "loose"}, {"game.dat", nullptr},
+        {"GAME.DAT", nullptr},       {"none.txt", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.bytes) {
+            EXPECT_EQ(collection.ReadEntry(c.name), c.bytes);
+            continue;
+        }
+        try {
+            collection.ReadEntry(c.name);
+            ADD_FAILURE() << "found";
+        } catch (const EKisoError& e) {
+            EXPECT_THAT(e.what(), HasSubstr(c.name));
+        }
+    }
 }
 
 TEST(ArchiveForms, MissingFileIsAFolderAndTheEmptyNameAnEmptyCollection) {
@@ -193,6 +277,11 @@ TEST(ArchiveDamage, RefusedAtRegistration) {
         {"trailer start outside",
          ArchiveBuilder::Appended("", good).substr(0, 10) + "\xFF\xFF\xFF\x7Fkv", "game.exe"},
         {"no room for a trailer", "kv", "game.exe"},
+        {"damaged archive after a Linux program",
+         ArchiveBuilder::Appended("\x7F"
+                                  "ELF",
+                                  good.substr(0, 40)),
+         "game"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
