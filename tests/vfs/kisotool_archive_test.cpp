@@ -25,47 +25,76 @@ Result Kisotool(const std::string& arguments) {
     return test::RunProgram("kisotool", arguments);
 }
 
-// 表示\画像.txt and ソ.txt in Shift-JIS: both carry a '\' trail byte.
-const std::vector<ArchiveEntry> kEntries = {
-    {"\x95\x5C\x8E\xA6\\\x89\xE6\x91\x9C.txt", std::string(2000, 'g'), true, 0x5A001000},
-    {"\x83\x5C.txt", "so", true, 0x5A001001},
-    {"empty.dat", "", true, 0x5A001002},
-    {"/original_kiso.kpb", "project", true, 0x5A001003},
+std::string Big() {
+    std::string big(6 << 20, '\0');
+    for (size_t i = 0; i < big.size(); ++i)
+        big[i] = static_cast<char>(i * 131 + i / 1000);
+    return big;
+}
+
+struct Sample {
+    ArchiveEntry entry;
+    std::string listed;     // the name as list prints it
+    std::string extracted;  // where extract writes it; empty: nowhere
 };
-const std::vector<std::pair<std::string, std::string>> kExtracted = {
-    {"表示/画像.txt", std::string(2000, 'g')},
-    {"ソ.txt", "so"},
-    {"empty.dat", ""},
-    {"original_kiso.kpb", "project"},
-};
+
+// 表示\画像.txt and ソ.txt in Shift-JIS: both carry a '\' trail byte. The nameless entry before
+// ソ consumes no scramble values. Entries are stored as is only where the layout has flags.
+std::vector<Sample> Samples(int32_t version) {
+    const bool flags = version >= 101;
+    return {
+        {{"\x95\x5C\x8E\xA6\\\x89\xE6\x91\x9C.txt", std::string(2000, 'g'), true, 0x5A001000},
+         "表示\\画像.txt",
+         "表示/画像.txt"},
+        {{"", "nameless", true, 0x5A001001}, "", ""},
+        {{"\x83\x5C.txt", "so", true, 0x5A001002}, "ソ.txt", "ソ.txt"},
+        {{"empty.dat", "", true, 0x5A001003}, "empty.dat", "empty.dat"},
+        {{"/original_kiso.kpb", "project", true, 0x5A001004},
+         "/original_kiso.kpb",
+         "original_kiso.kpb"},
+        {{"voice.wav", std::string(3000, 'w'), !flags, 0x5A001005}, "voice.wav", "voice.wav"},
+        {{"bgm\\big.ogg", Big(), !flags, 0x5A001006}, "bgm\\big.ogg", "bgm/big.ogg"},
+    };
+}
 
 TEST(KisotoolArchive, ListAndExtractEveryVersionAndForm) {
     for (const int32_t version : {0, 100, 101, 102}) {
+        const std::vector<Sample> samples = Samples(version);
+        std::vector<ArchiveEntry> entries;
+        std::string listing;
+        for (const Sample& s : samples) {
+            entries.push_back(s.entry);
+            const size_t size =
+                s.entry.compressed ? test::ZlibCompress(s.entry.data).size() : s.entry.data.size();
+            listing += s.listed + "\t" + std::to_string(size) + "\t" +
+                       (s.entry.compressed ? "1" : "0") + "\n";
+        }
+        const std::string plain = ArchiveBuilder::Build(version, entries);
         for (const bool appended : {false, true}) {
             SCOPED_TRACE(std::to_string(version) + (appended ? " appended" : ""));
             test::TempDir dir;
-            std::string archive = ArchiveBuilder::Build(version, kEntries);
-            if (appended) archive = ArchiveBuilder::Appended("MZ program", archive);
             const std::string file = appended ? "game.exe" : "game.dat";
-            dir.Write(file, archive);
+            dir.Write(file, appended ? ArchiveBuilder::Appended("MZ program", plain) : plain);
 
             const Result list = Kisotool("list " + Quote(dir.File(file)));
             EXPECT_EQ(list.status, 0);
-            std::string expected;
-            for (const auto& e : kEntries) {
-                const auto size = test::ZlibCompress(e.data).size();
-                expected += (e.name == kEntries[0].name   ? "表示\\画像.txt"
-                             : e.name == kEntries[1].name ? "ソ.txt"
-                                                          : e.name) +
-                            "\t" + std::to_string(size) + "\t1\n";
-            }
-            EXPECT_EQ(list.out, expected);
+            EXPECT_EQ(list.out, listing);
 
-            ASSERT_EQ(
-                Kisotool("extract " + Quote(dir.File(file)) + " " + Quote(dir.File("out"))).status,
-                0);
-            for (const auto& [name, data] : kExtracted)
-                EXPECT_EQ(dir.Read("out/" + name), data) << name;
+            const Result extract =
+                Kisotool("extract " + Quote(dir.File(file)) + " " + Quote(dir.File("out")));
+            ASSERT_EQ(extract.status, 0) << extract.out;
+            EXPECT_THAT(extract.out, testing::HasSubstr("warning: " + dir.File(file) +
+                                                        ": the entry at index 1 has no name"));
+            size_t files = 0;
+            for (const Sample& s : samples) {
+                if (s.extracted.empty()) continue;
+                ++files;
+                EXPECT_EQ(dir.Read("out/" + s.extracted), s.entry.data) << s.extracted;
+            }
+            size_t written = 0;
+            for (const auto& e : fs::recursive_directory_iterator(dir.path() / "out"))
+                written += e.is_regular_file();
+            EXPECT_EQ(written, files);
         }
     }
 }

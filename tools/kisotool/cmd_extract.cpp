@@ -44,6 +44,13 @@ int Run(const Args& args) {
     OpenArchiveFile(args[0], archive);
     int status = 0;
     for (int i = 0; i < EntryCount(archive); ++i) {
+        // A directory may legally hold a nameless entry; there is no file to make of it.
+        if (archive.Entry(i).Name().empty()) {
+            std::fprintf(stderr,
+                         "kisotool: warning: %s: the entry at index %d has no name; skipped\n",
+                         args[0].c_str(), i);
+            continue;
+        }
         try {
             ExtractEntry(archive, archive.Entry(i), args[1]);
         } catch (const EKisoError& e) {
