@@ -1,6 +1,7 @@
 #include "expr/store.h"
 
 #include <unordered_set>
+#include <utility>
 
 #include "expr/raise.h"
 #include "expr/sysvars.h"
@@ -50,6 +51,10 @@ TParamCollectionItem& TParamCollection::AddVariable(uint8_t kind) {
 }
 
 TParamCollectionItem* TParamCollection::Find(std::string_view name) {
+    return const_cast<TParamCollectionItem*>(std::as_const(*this).Find(name));
+}
+
+const TParamCollectionItem* TParamCollection::Find(std::string_view name) const {
     TParamCollectionItem* oldest_global = nullptr;
     for (THashCollectionItem* it = FindNewest(name); it; it = it->OlderSameName()) {
         auto* item = static_cast<TParamCollectionItem*>(it);

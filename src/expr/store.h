@@ -85,6 +85,7 @@ class TParamCollection : public THashCollection, public TVariableFinder {
     // A local at CurrentLevel is found at once; otherwise the oldest visible non-local item
     // with that name; locals of other levels are invisible.
     TParamCollectionItem* Find(std::string_view name) override;
+    const TParamCollectionItem* Find(std::string_view name) const;
     // With local: only a local item owned by CurrentLevel; otherwise only non-local items; the
     // newest match.
     TParamCollectionItem* FindForDeclare(std::string_view name, bool local);

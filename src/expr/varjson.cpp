@@ -131,6 +131,13 @@ void AppendValue(std::string& out, const TCustomParam& value) {
     out += '}';
 }
 
+// One key per name: the variable a script reading that name would get. When every variable of
+// the name is a local of another call level, the newest of them stands for it.
+const TParamCollectionItem* Shown(const TParamCollection& params, std::string_view name) {
+    if (const TParamCollectionItem* found = params.Find(name)) return found;
+    return static_cast<const TParamCollectionItem*>(params.FindNewest(name));
+}
+
 }  // namespace
 
 std::string VariablesJson(const TParamCollection& params) {
@@ -138,7 +145,7 @@ std::string VariablesJson(const TParamCollection& params) {
     bool first = true;
     for (int i = 0; i < params.Count(); ++i) {
         const TParamCollectionItem& item = params.Item(i);
-        if (item.IsSystem() || !item.Value()) continue;
+        if (item.IsSystem() || !item.Value() || Shown(params, item.Name()) != &item) continue;
         out += first ? "\n  " : ",\n  ";
         first = false;
         AppendString(out, item.Name());

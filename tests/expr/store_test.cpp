@@ -5,6 +5,7 @@
 #include "base/cp932.h"
 #include "base/errors.h"
 #include "expr/sysvars.h"
+#include "expr/varjson.h"
 #include "expr_fixture.h"
 
 namespace kiso {
@@ -179,6 +180,34 @@ TEST_F(StoreTest, ElementReferences) {
     EXPECT_EQ(message(overflow), "x[2147483647,2147483647]\r\n要素数を超えています");
     EXPECT_EQ(message(negative), "(no error)");  // fails only on access
     EXPECT_THROW(ref.GetInt(), EKisoError);
+}
+
+// A dump has one key per name, holding what a script reading that name gets at the moment.
+TEST_F(StoreTest, VariablesJsonWritesTheVariableALookupFinds) {
+    auto json = [](std::initializer_list<std::pair<const char*, int>> vars) {
+        std::string out = "{";
+        for (const auto& [name, value] : vars) {
+            out += out.size() == 1 ? "\n  " : ",\n  ";
+            out += "\"" + std::string(name) +
+                   "\": {\"kind\": \"int\", \"dims\": [], \"value\": " + std::to_string(value) +
+                   "}";
+        }
+        return out + "\n}\n";
+    };
+    Declare("v", PT_INT).SetInt(1);
+    params_.SetCurrentLevel(1);
+    Declare("v", PT_INT, vsLocal).SetInt(2);
+    Declare("w", PT_INT).SetInt(3);
+    Declare("only", PT_INT, vsLocal).SetInt(4);
+    // A second global of the name under another case, as a loaded block can leave: the oldest
+    // global is the one found.
+    params_.AddVariable(PT_INT).SetName("V");
+    params_.Item(params_.Count() - 1).SetInt(9);
+
+    EXPECT_EQ(VariablesJson(params_), json({{"v", 2}, {"w", 3}, {"only", 4}}));
+    // Elsewhere the locals of level 1 are hidden; one that hides nothing still shows.
+    params_.SetCurrentLevel(0);
+    EXPECT_EQ(VariablesJson(params_), json({{"v", 1}, {"w", 3}, {"only", 4}}));
 }
 
 }  // namespace
