@@ -37,6 +37,14 @@ class TScreenSwitch {
 
 }  // namespace
 
+void PrintUserMessage(std::string_view text) {
+    std::string line;
+    for (char c : Cp932ToUtf8(text)) {
+        if (c != '\r') line += c == '\n' ? ' ' : c;
+    }
+    std::fprintf(stderr, "kisoplayer: %s\n", line.c_str());
+}
+
 TFormView::TFormView(const TServices& services)
     : window_(*services.window),
       clock_(*services.clock),
@@ -60,8 +68,13 @@ void TFormView::FormCreate(const TEngineFactory& make_engine) {
     Trace("TBasePanel.Create");
     InitEngine(make_engine);
     if (closing_) return;
-    // The project did not load: its own message has been shown.
-    if (engine_->Terminating()) FormClose();
+    if (engine_->Terminating()) {
+        // The project did not load and has shown its message, if it had one to show; the
+        // terminal gets it too, unless it was printed there in place of the box.
+        const std::string& why = engine_->StartFailure();
+        if (!why.empty() && why != unshown_) PrintUserMessage(why);
+        FormClose();
+    }
 }
 
 void TFormView::InitEngine(const TEngineFactory& make_engine) {
@@ -71,9 +84,8 @@ void TFormView::InitEngine(const TEngineFactory& make_engine) {
         engine_ = make_engine(*this);
     } catch (const EKisoError& e) {
         engine_.reset();
-        const std::string message = Cp932ToUtf8(e.what());
-        std::fprintf(stderr, "kisoplayer: %s\n", message.c_str());
-        dialogs_.Show(message, kCaption, platform::TDialogIcon::Warning,
+        PrintUserMessage(e.what());
+        dialogs_.Show(Cp932ToUtf8(e.what()), kCaption, platform::TDialogIcon::Warning,
                       platform::TDialogButtons::Ok, window_.NativeHandle());
         closing_ = true;
         return;
@@ -157,6 +169,7 @@ void TFormView::SetFullScreen(bool full) {
     if (full) {
         Trace("SetFullScreen.Full");
         if (screen->ChosenMode() < 0) return;
+        Trace("SetFullScreen.Full.Bases.FreeDX");
         Trace("SetFullScreen.Full.MediaSuspend");
         SuspendVideo();
         ShowToolbar(false);
@@ -179,6 +192,7 @@ void TFormView::SetFullScreen(bool full) {
         }
     } else {
         Trace("SetFullScreen.Normal");
+        Trace("SetFullScreen.Normal.Bases.FreeDX");
         Trace("SetFullScreen.Normal.MediaSuspend");
         SuspendVideo();
         ShowToolbar(true);
@@ -192,6 +206,7 @@ void TFormView::SetFullScreen(bool full) {
     }
     Trace("SetFullScreen.SetBounds");
     SetBounds();
+    Trace("SetFullScreen.Bases.Reload");
     Trace("SetFullScreen.MediaResume");
     ResumeVideo();
 }
@@ -248,6 +263,23 @@ void TFormView::ConfirmExit() {
     } else {
         engine_->SetTerminating(was_terminating);
     }
+}
+
+TMsgAnswer TFormView::ShowMessage(std::string_view text, std::string_view caption, TMsgIcon icon,
+                                  TMsgButtons buttons) {
+    const auto answer = dialogs_.Show(
+        Cp932ToUtf8(text), Cp932ToUtf8(caption),
+        icon == TMsgIcon::Warning ? platform::TDialogIcon::Warning
+                                  : platform::TDialogIcon::Information,
+        buttons == TMsgButtons::Ok ? platform::TDialogButtons::Ok
+                                   : platform::TDialogButtons::OkCancel,
+        // Boxes of the start come before the window is shown: they stand on their own.
+        nullptr);
+    if (!answer) {
+        PrintUserMessage(text);
+        unshown_ = text;
+    }
+    return answer == platform::TDialogAnswer::Ok ? TMsgAnswer::Ok : TMsgAnswer::Cancel;
 }
 
 void TFormView::FormClose() {

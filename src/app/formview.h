@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "app/engine.h"
@@ -60,6 +61,10 @@ class TFormView final : public IMainWindow, public IFrameHandler {
     void ToggleFullScreen();
     // The exit question of the toolbar's exit button.
     void ConfirmExit();
+    // A message box of the game (texts Shift-JIS). When no box can be shown the text goes to
+    // stderr and the box counts as cancelled.
+    TMsgAnswer ShowMessage(std::string_view text, std::string_view caption, TMsgIcon icon,
+                           TMsgButtons buttons);
 
     // IMainWindow.
     void SetFullScreen(bool full) override;
@@ -111,6 +116,12 @@ class TFormView final : public IMainWindow, public IFrameHandler {
     std::function<void(TEngine&)> before_shutdown_;
     bool close_requested_ = false;
     bool closing_ = false;
+    // The last message that could not be shown and went to stderr instead (Shift-JIS).
+    std::string unshown_;
 };
+
+// A message for the user on stderr as one line: "kisoplayer: " and the Shift-JIS text in UTF-8,
+// its line breaks as spaces.
+void PrintUserMessage(std::string_view text);
 
 }  // namespace kiso

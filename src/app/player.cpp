@@ -1,6 +1,5 @@
 #include "app/player.h"
 
-#include <cstdio>
 #include <memory>
 
 #include "app/engine.h"
@@ -35,16 +34,10 @@ constexpr int32_t kUiFontPixels = 12;
 // A failure before the game could start: on stderr always, and in a message box when there is a
 // display to show one on.
 void ReportStartFailure(const std::string& message_sjis, const char* caption) {
-    const std::string text = Cp932ToUtf8(message_sjis);
-    // One line on the terminal: the box's line breaks become spaces.
-    std::string line;
-    for (char c : text) {
-        if (c != '\r') line += c == '\n' ? ' ' : c;
-    }
-    std::fprintf(stderr, "kisoplayer: %s\n", line.c_str());
+    PrintUserMessage(message_sjis);
     platform::TSdlDialogs dialogs;
-    dialogs.Show(text, caption, platform::TDialogIcon::Warning, platform::TDialogButtons::Ok,
-                 nullptr);
+    dialogs.Show(Cp932ToUtf8(message_sjis), caption, platform::TDialogIcon::Warning,
+                 platform::TDialogButtons::Ok, nullptr);
 }
 
 // The first argument as the single-instance rule sees it: "/config", the first game path, or
@@ -64,11 +57,12 @@ TGameSettings LoadSettings(const std::string& executable_folder) {
 class TWindowRun {
   public:
     TWindowRun(const TPlayerOptions& options, const std::string& executable_path,
-               TKisoLibrary& library)
+               TKisoLibrary& library, platform::ITraceSink* trace)
         : options_(options),
           executable_path_(executable_path),
           folder_(platform::FolderOf(executable_path)),
-          library_(library) {}
+          library_(library),
+          trace_(trace) {}
 
     int RunConfig() {
         platform::TSdlWindow window("", platform::TSdlWindow::TFullScreenKind::Desktop);
@@ -79,21 +73,20 @@ class TWindowRun {
     }
 
     int RunGame() {
-        const auto trace = platform::OpenTraceSink(options_.trace_path);
         platform::TSdlWindow window("", options_.mode_change
                                             ? platform::TSdlWindow::TFullScreenKind::ModeChange
                                             : platform::TSdlWindow::TFullScreenKind::Desktop);
         const auto font = platform::OpenUiFont(kUiFontPixels);
         platform::TSteadyClock clock;
         platform::TSystemWallClock wall_clock;
-        TFormView form({&window, &clock, &dialogs_, font.get(), trace.get(), &library_});
+        TFormView form({&window, &clock, &dialogs_, font.get(), trace_, &library_});
         platform::RemoveFile(folder_ + "kisoplay.log");
         form.SetBeforeShutdown([this](TEngine& engine) { DumpVariables(engine); });
         form.FormCreate([&](IMainWindow& main_window) {
             TEngineEnvironment environment;
             environment.pc_clock = &clock;
             environment.wall_clock = &wall_clock;
-            environment.trace = trace.get();
+            environment.trace = trace_;
             environment.media_roots = std::make_unique<platform::MountedMediaRoots>();
             environment.executable_path = executable_path_;
             environment.paths = options_.paths;
@@ -102,9 +95,9 @@ class TWindowRun {
             environment.media_library = &library_;
             environment.main_window = &main_window;
             environment.seed = options_.seed;
-            environment.show_message = [this](std::string_view text, std::string_view caption,
-                                              TMsgIcon icon, TMsgButtons buttons) {
-                return AskUser(text, caption, icon, buttons);
+            environment.show_message = [&form](std::string_view text, std::string_view caption,
+                                               TMsgIcon icon, TMsgButtons buttons) {
+                return form.ShowMessage(text, caption, icon, buttons);
             };
             environment.save_file_path = [this](std::string_view title) {
                 return SaveFilePath(title);
@@ -118,22 +111,6 @@ class TWindowRun {
     }
 
   private:
-    // The game's message boxes; without a display the box cannot be shown and counts as
-    // cancelled (the text still reaches stderr).
-    TMsgAnswer AskUser(std::string_view text, std::string_view caption, TMsgIcon icon,
-                       TMsgButtons buttons) {
-        const std::string text_utf8 = Cp932ToUtf8(text);
-        const auto answer =
-            dialogs_.Show(text_utf8, Cp932ToUtf8(caption),
-                          icon == TMsgIcon::Warning ? platform::TDialogIcon::Warning
-                                                    : platform::TDialogIcon::Information,
-                          buttons == TMsgButtons::Ok ? platform::TDialogButtons::Ok
-                                                     : platform::TDialogButtons::OkCancel,
-                          nullptr);
-        if (!answer) std::fprintf(stderr, "kisoplayer: %s\n", text_utf8.c_str());
-        return answer == platform::TDialogAnswer::Ok ? TMsgAnswer::Ok : TMsgAnswer::Cancel;
-    }
-
     // --save-dir, else the base folder when a file can be made there, else the per-user folder
     // named after the title.
     std::string SaveFilePath(std::string_view title) {
@@ -160,6 +137,7 @@ class TWindowRun {
     const std::string& executable_path_;
     std::string folder_;
     TKisoLibrary& library_;
+    platform::ITraceSink* trace_;
     platform::TSdlDialogs dialogs_;
 };
 
@@ -167,8 +145,12 @@ class TWindowRun {
 
 int RunPlayer(const TPlayerOptions& options, const std::string& executable_path) {
     const std::string folder = platform::FolderOf(executable_path);
+    // The trace starts with the binding of the media library, before anything else is done.
+    std::unique_ptr<platform::ITraceSink> trace;
     std::unique_ptr<TKisoLibrary> library;
     try {
+        trace = platform::OpenTraceSink(options.trace_path);
+        if (trace) trace->Trace("InitDll");
         library = TKisoLibrary::Load(folder);
     } catch (const EKisoError& e) {
         ReportStartFailure(e.what(), "Error");
@@ -181,7 +163,7 @@ int RunPlayer(const TPlayerOptions& options, const std::string& executable_path)
     if (!lock) return kExitAlreadyRunning;
     try {
         platform::TSdlVideo video;
-        TWindowRun run(options, executable_path, *library);
+        TWindowRun run(options, executable_path, *library, trace.get());
         return options.config ? run.RunConfig() : run.RunGame();
     } catch (const EKisoError& e) {
         ReportStartFailure(e.what(), "KisoPlayer");

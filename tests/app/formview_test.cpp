@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "support/fake_window.h"
 #include "support/mini_game.h"
 #include "support/temp_dir.h"
@@ -19,21 +24,30 @@ class FormViewTest : public ::testing::Test {
     FormViewTest() : window_(&clock_) { window_.modes = {{640, 480, 32, 60}}; }
 
     void Create() {
+        test::WriteMiniGame(dir_, kWidth, kHeight);
+        Start(dir_);
+        ASSERT_FALSE(form_->Closing());
+        form_->HandleEvent({TKind::Activate});
+    }
+
+    // A new window on the game in the folder, whose message boxes are the window's.
+    void Start(const test::TempDir& game) {
         form_ = std::make_unique<TFormView>(
             TFormView::TServices{&window_, &clock_, &dialogs_, nullptr, &trace_, nullptr});
-        test::WriteMiniGame(dir_, kWidth, kHeight);
-        form_->FormCreate([this](IMainWindow& main_window) {
+        form_->FormCreate([this, &game](IMainWindow& main_window) {
             TEngineEnvironment environment;
             environment.pc_clock = &clock_;
             environment.trace = &trace_;
             environment.media_roots = std::make_unique<platform::TFixedMediaRoots>();
-            environment.paths = {dir_.path().string()};
+            environment.paths = {game.path().string()};
             environment.display = &window_;
             environment.main_window = &main_window;
+            environment.show_message = [this](std::string_view text, std::string_view caption,
+                                              TMsgIcon icon, TMsgButtons buttons) {
+                return form_->ShowMessage(text, caption, icon, buttons);
+            };
             return std::make_unique<TEngine>(std::move(environment));
         });
-        ASSERT_FALSE(form_->Closing());
-        form_->HandleEvent({TKind::Activate});
     }
 
     // Runs the queued events through the form, then a frame.
@@ -68,7 +82,8 @@ TEST_F(FormViewTest, SizesTheWindowToTheScreenWithTheToolbarAbove) {
     EXPECT_EQ(window_.strip_size, (platform::TSize{kWidth, 22}));
     EXPECT_TRUE(window_.strip_visible);
     EXPECT_TRUE(window_.shown_window);
-    EXPECT_EQ(trace_.Lines().front(), "FormCreate");
+    EXPECT_EQ(trace_.Lines(), (std::vector<std::string>{"FormCreate", "TBasePanel.Create",
+                                                        "TProject.Create", "MediaInit"}));
 }
 
 TEST_F(FormViewTest, TheSwitchButtonGoesFullScreenAndBack) {
@@ -99,6 +114,36 @@ TEST_F(FormViewTest, TheSwitchButtonGoesFullScreenAndBack) {
     EXPECT_TRUE(window_.strip_visible);
     EXPECT_EQ(window_.client, (platform::TSize{kWidth, kHeight + 22}));
     EXPECT_EQ(window_.panel, (TRect{0, 22, kWidth, kHeight + 22}));
+}
+
+TEST_F(FormViewTest, TheScreenSwitchTracesEachStep) {
+    Create();
+    const size_t started = trace_.Lines().size();
+    form_->SetFullScreen(true);
+    form_->SetFullScreen(false);
+    const std::vector<std::string> lines(trace_.Lines().begin() + static_cast<ptrdiff_t>(started),
+                                         trace_.Lines().end());
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "SetFullScreen",
+                         "SetFullScreen.Full",
+                         "SetFullScreen.Full.Bases.FreeDX",
+                         "SetFullScreen.Full.MediaSuspend",
+                         "SetFullScreen.Full.ScreenMan.FreeDX",
+                         "SetFullScreen.Full.StoreWindow",
+                         "SetFullScreen.Full.SetScreenManIndex",
+                         "SetFullScreen.SetBounds",
+                         "SetFullScreen.Bases.Reload",
+                         "SetFullScreen.MediaResume",
+                         "SetFullScreen",
+                         "SetFullScreen.Normal",
+                         "SetFullScreen.Normal.Bases.FreeDX",
+                         "SetFullScreen.Normal.MediaSuspend",
+                         "SetFullScreen.Normal.ScreenMan.FreeDX",
+                         "SetFullScreen.Normal.RestoreWindow",
+                         "SetFullScreen.SetBounds",
+                         "SetFullScreen.Bases.Reload",
+                         "SetFullScreen.MediaResume",
+                     }));
 }
 
 TEST_F(FormViewTest, ARefusedModeLeavesABorderedWindowWithItsToolbar) {
@@ -186,11 +231,51 @@ TEST_F(FormViewTest, ClosingShutsTheEngineDown) {
 TEST_F(FormViewTest, AFailedStartShowsItsMessageAndCloses) {
     form_ = std::make_unique<TFormView>(
         TFormView::TServices{&window_, &clock_, &dialogs_, nullptr, &trace_, nullptr});
+    testing::internal::CaptureStderr();
     form_->FormCreate(
         [](IMainWindow&) -> std::unique_ptr<TEngine> { throw EKisoError("broken game.dat"); });
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "kisoplayer: broken game.dat\n");
     EXPECT_TRUE(form_->Closing());
     ASSERT_EQ(dialogs_.texts.size(), 1u);
     EXPECT_EQ(dialogs_.texts[0], "broken game.dat");
+}
+
+// A game that does not start says why on the terminal as well, once, whether its message box
+// was shown, could not be shown, or the project stopped without one.
+TEST_F(FormViewTest, AGameThatDoesNotStartSaysWhyOnStderr) {
+    const std::string reinstall = "インストールし直してください";
+    struct Case {
+        const char* what;
+        bool box_shown;
+        bool broken_project;
+        std::vector<std::string> boxes;
+        std::string printed;
+    } cases[] = {
+        {"box shown", true, false, {reinstall}, "kisoplayer: " + reinstall + "\n"},
+        {"no display", false, false, {reinstall}, "kisoplayer: " + reinstall + "\n"},
+        {"silent stop", true, true, {}, "kiso.kpb"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir game;
+        if (c.broken_project) {
+            test::WriteMiniGame(game, kWidth, kHeight);
+            game.Write("kiso.kpb", "KPB");
+        }
+        dialogs_.texts.clear();
+        if (!c.box_shown) dialogs_.answers.push_back(std::nullopt);
+        testing::internal::CaptureStderr();
+        Start(game);
+        const std::string printed = testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(form_->Closing());
+        EXPECT_EQ(dialogs_.texts, c.boxes);
+        if (c.broken_project) {
+            EXPECT_NE(printed.find(c.printed), std::string::npos) << printed;
+            EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 1) << printed;
+        } else {
+            EXPECT_EQ(printed, c.printed);
+        }
+    }
 }
 
 TEST_F(FormViewTest, RunsFramesUntilClosed) {

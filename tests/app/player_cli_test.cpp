@@ -4,10 +4,14 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "app/instance.h"
 #include "base/cp932.h"
 #include "platform/instance_lock.h"
+#include "support/mini_game.h"
 #include "support/programs.h"
 #include "support/temp_dir.h"
 
@@ -84,6 +88,41 @@ TEST(PlayerProcess, ASecondStartOnTheSameGameExitsAtOnce) {
     } else {
         unsetenv("XDG_RUNTIME_DIR");
     }
+}
+
+// The lines of a trace file that are the player's own labels rather than the interpreter's.
+std::vector<std::string> TraceLabels(const std::string& trace) {
+    std::vector<std::string> labels;
+    std::istringstream lines(trace);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find(" : ") == std::string::npos) labels.push_back(line);
+    }
+    return labels;
+}
+
+TEST(PlayerProcess, TracesTheStartAndTheShutDownOfAGame) {
+    test::TempDir player;
+    const std::string program = PlayerWith(player, BinDir() + "/libkiso.so");
+    test::TempDir game;
+    test::WriteMiniGame(game, 64, 48, "Terminate\n");
+    const auto run = RunWithoutDisplay(program + " --trace " + test::Quote(player.File("trace")) +
+                                       " " + test::Quote(game.path().string()));
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(
+        TraceLabels(player.Read("trace")),
+        (std::vector<std::string>{"InitDll", "FormCreate", "TBasePanel.Create", "TProject.Create",
+                                  "MediaInit", "Project.Free", "SysFuncMan.Free", "ParamMan.Free",
+                                  "MediaFinal", "ScreenMan.Free", "kisoFinal"}));
+}
+
+// Without a display the message box cannot be shown; its text reaches stderr once all the same.
+TEST(PlayerProcess, AGameThatDoesNotStartSaysWhyOnStderr) {
+    test::TempDir player;
+    const std::string program = PlayerWith(player, BinDir() + "/libkiso.so");
+    test::TempDir empty;
+    const auto run = RunWithoutDisplay(program + " " + test::Quote(empty.path().string()));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "kisoplayer: インストールし直してください\n");
 }
 
 }  // namespace

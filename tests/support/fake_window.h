@@ -1,6 +1,7 @@
 #pragma once
 
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -88,10 +89,11 @@ class TFakeWindow : public platform::IWindow, public TRecordingDisplay {
     platform::TManualClock* clock_;
 };
 
-// Message boxes that answer from a list and keep what they were shown.
+// Message boxes that answer from a list and keep what they were shown. A std::nullopt in the
+// list is a box that could not be shown.
 class TScriptedDialogs : public platform::IDialogs {
   public:
-    std::deque<platform::TDialogAnswer> answers;
+    std::deque<std::optional<platform::TDialogAnswer>> answers;
     std::vector<std::string> texts;
 
     std::optional<platform::TDialogAnswer> Show(std::string_view text, std::string_view,
@@ -99,7 +101,7 @@ class TScriptedDialogs : public platform::IDialogs {
                                                 void*) override {
         texts.emplace_back(text);
         if (answers.empty()) return platform::TDialogAnswer::Ok;
-        const platform::TDialogAnswer answer = answers.front();
+        const std::optional<platform::TDialogAnswer> answer = answers.front();
         answers.pop_front();
         return answer;
     }
