@@ -8,10 +8,12 @@
 #include "app/formview.h"
 #include "app/frameshot.h"
 #include "platform/sdl/ftuifont.h"
-#include "platform/sdl/sdldialogs.h"
 #include "platform/sdl/sdlvideo.h"
 #include "platform/sdl/sdlwindow.h"
+#include "render/pngcodec.h"
+#include "support/fake_window.h"
 #include "support/mini_game.h"
+#include "support/programs.h"
 #include "support/temp_dir.h"
 #include "support/xvfb.h"
 
@@ -28,6 +30,7 @@ constexpr int32_t kHeight = 240;
 class FormViewOnXTest : public ::testing::Test {
   protected:
     void SetUp() override {
+        test::WriteMiniGame(dir_, kWidth, kHeight);
         if (!xvfb_.Running()) {
             GTEST_SKIP() << "Xvfb could not be started (install the package xvfb): the window "
                             "test needs an X server";
@@ -54,7 +57,6 @@ class FormViewOnXTest : public ::testing::Test {
         font_ = platform::OpenUiFont(12);
         form_ = std::make_unique<TFormView>(
             TFormView::TServices{window_.get(), &clock_, &dialogs_, font_.get(), nullptr, nullptr});
-        test::WriteMiniGame(dir_, kWidth, kHeight);
         form_->FormCreate([this](IMainWindow& main_window) {
             TEngineEnvironment environment;
             environment.pc_clock = &clock_;
@@ -113,13 +115,25 @@ class FormViewOnXTest : public ::testing::Test {
         Pump(300);
     }
 
-    void ClickSwitch() {
-        const TRect r = TToolbar::ButtonRect(TToolbar::TButton::SwitchScreen);
+    void ClickButton(TToolbar::TButton button) {
+        const TRect r = TToolbar::ButtonRect(button);
         Click((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+    }
+    void ClickSwitch() { ClickButton(TToolbar::TButton::SwitchScreen); }
+
+    // The panel's part of what the window shows now, 0x00RRGGBB, rows top-down.
+    std::vector<uint32_t> ShownFrame() {
+        platform::TSize size;
+        const std::vector<uint32_t> shown = window_->ReadPixels(size);
+        EXPECT_EQ(size, (platform::TSize{kWidth, kHeight + 22}));
+        if (size != platform::TSize{kWidth, kHeight + 22}) return {};
+        return {shown.begin() + kWidth * 22, shown.end()};
     }
 
     void CheckToolbarAboveTheFrame();
+    void CheckFirstFrame(const TRgbaImage& headless_shot);
     void CheckFullScreenSwitch();
+    void CheckExitAnsweredNo();
 
     platform::TSize WindowSize() {
         int w, h;
@@ -130,7 +144,7 @@ class FormViewOnXTest : public ::testing::Test {
     test::TXvfb xvfb_;
     test::TempDir dir_;
     platform::TSteadyClock clock_;
-    platform::TSdlDialogs dialogs_;
+    test::TScriptedDialogs dialogs_;
     std::unique_ptr<platform::TSdlVideo> video_;
     std::unique_ptr<platform::TSdlWindow> window_;
     std::unique_ptr<platform::IUiFont> font_;
@@ -153,8 +167,27 @@ TEST_F(FormViewOnXTest, ShowsTheToolbarAboveTheFrame) {
     InChild([this] { CheckToolbarAboveTheFrame(); });
 }
 
+// The window shows a game's first frame exactly as a headless run writes it with --shot.
+TEST_F(FormViewOnXTest, TheFirstFrameIsTheHeadlessShotOfTheSameTick) {
+    const auto run = test::RunProgram(
+        "kisoplayer", "--headless --ticks 1 --shot 1:" + test::Quote(dir_.File("shot.png")) + " " +
+                          test::Quote(dir_.path().string()));
+    ASSERT_EQ(run.status, 0) << run.out;
+    const std::string png = dir_.Read("shot.png");
+    const std::optional<TRgbaImage> shot =
+        DecodePng({reinterpret_cast<const uint8_t*>(png.data()), png.size()});
+    ASSERT_TRUE(shot.has_value());
+    ASSERT_EQ(shot->width, kWidth);
+    ASSERT_EQ(shot->height, kHeight);
+    InChild([this, &shot] { CheckFirstFrame(*shot); });
+}
+
 TEST_F(FormViewOnXTest, TheSwitchButtonTogglesFullScreen) {
     InChild([this] { CheckFullScreenSwitch(); });
+}
+
+TEST_F(FormViewOnXTest, TheExitButtonAnsweredNoKeepsTheGameRunning) {
+    InChild([this] { CheckExitAnsweredNo(); });
 }
 
 void FormViewOnXTest::CheckToolbarAboveTheFrame() {
@@ -169,13 +202,37 @@ void FormViewOnXTest::CheckToolbarAboveTheFrame() {
         EXPECT_GT(InkIn(shown, size.width, TToolbar::ButtonRect(TToolbar::TButton::SwitchScreen)),
                   40);
     }
-    // The panel shows exactly the frame a headless --shot writes.
+    // The panel shows the frame pixel for pixel, right under the toolbar.
     const TRgbaImage frame = FrameImage(*form_->Engine()->ScreenMan()->FrameSurface());
     int wrong = 0;
     for (int y = 0; y < kHeight; ++y) {
         for (int x = 0; x < kWidth; ++x)
             wrong +=
                 shown[static_cast<size_t>((y + 22) * kWidth + x)] != (frame.At(x, y) & 0xFFFFFF);
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
+void FormViewOnXTest::CheckFirstFrame(const TRgbaImage& headless_shot) {
+    // A picture put on the panel behind the engine's back must give way to the game's frame.
+    std::vector<uint32_t> card(static_cast<size_t>(kWidth) * kHeight);
+    for (size_t i = 0; i < card.size(); ++i)
+        card[i] = static_cast<uint32_t>(i * 2654435761u) & 0xFFFFFF;
+    const platform::TPresentArea all{{0, 0, kWidth, kHeight}, {0, 0, kWidth, kHeight}};
+    window_->Present(
+        {reinterpret_cast<const uint8_t*>(card.data()), kWidth * 4, kWidth, kHeight, 32}, {&all, 1},
+        100);
+    const int32_t updates = form_->Engine()->UpdateCount();
+    form_->OnFrame(15);
+    ASSERT_EQ(form_->Engine()->UpdateCount(), updates + 1);
+    Pump(300);
+    const std::vector<uint32_t> shown = ShownFrame();
+    ASSERT_FALSE(shown.empty());
+    int wrong = 0;
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x)
+            wrong +=
+                shown[static_cast<size_t>(y * kWidth + x)] != (headless_shot.At(x, y) & 0xFFFFFF);
     }
     EXPECT_EQ(wrong, 0);
 }
@@ -203,6 +260,21 @@ void FormViewOnXTest::CheckFullScreenSwitch() {
     EXPECT_FALSE(form_->Engine()->ScreenMan()->FullScreen());
     EXPECT_FALSE(SDL_GetWindowFlags(sdl) & SDL_WINDOW_FULLSCREEN);
     EXPECT_EQ(WindowSize(), (platform::TSize{kWidth, kHeight + 22}));
+}
+
+void FormViewOnXTest::CheckExitAnsweredNo() {
+    Pump(300);
+    dialogs_.answers.push_back(platform::TDialogAnswer::No);
+    ClickButton(TToolbar::TButton::Exit);
+    ASSERT_EQ(dialogs_.texts.size(), 1u);
+    EXPECT_TRUE(dialogs_.texts[0].find("mini") != std::string::npos) << dialogs_.texts[0];
+    EXPECT_FALSE(form_->Closing());
+    ASSERT_NE(form_->Engine(), nullptr);
+    EXPECT_FALSE(form_->Engine()->Terminating());
+    // The game goes on with its frames.
+    const int32_t updates = form_->Engine()->UpdateCount();
+    form_->OnFrame(15);
+    EXPECT_EQ(form_->Engine()->UpdateCount(), updates + 1);
 }
 
 }  // namespace
