@@ -60,6 +60,64 @@ TEST_F(SdlWindowTest, ShowsTheFrameAtThePanelAndTheStripAboveIt) {
     EXPECT_EQ(window.ReadPixels(size)[0], 0u);
 }
 
+// Desktop full screen scales the client area over the whole screen, keeping its proportions
+// between black bars, and pointer positions come back in client coordinates.
+TEST_F(SdlWindowTest, DesktopFullScreenLetterboxesAndMapsThePointerBack) {
+    constexpr int32_t kWidth = 16;
+    constexpr int32_t kHeight = 8;
+    TSdlVideo video;
+    TSdlWindow window("test", TSdlWindow::TFullScreenKind::Desktop);
+    window.SetClientSize(kWidth, kHeight);
+    window.SetPanelBounds({0, 0, kWidth, kHeight});
+    window.Show();
+    std::vector<uint32_t> frame(kWidth * kHeight);
+    for (uint32_t i = 0; i < frame.size(); ++i)
+        frame[i] = 0x405060u + i;
+    const TPixelView view{reinterpret_cast<const uint8_t*>(frame.data()), kWidth * 4, kWidth,
+                          kHeight, 32};
+    const TPresentArea all{{0, 0, kWidth, kHeight}, {0, 0, kWidth, kHeight}};
+    window.Present(view, {&all, 1}, 100);
+    ASSERT_TRUE(window.EnterFullScreen(window.Modes()[0]));
+
+    TSize screen;
+    const std::vector<uint32_t> shown = window.ReadPixels(screen);
+    // The dummy screen is 1024 x 768: the 2:1 picture is scaled 64 times, with bars above and
+    // below.
+    ASSERT_EQ(screen, (TSize{1024, 768}));
+    constexpr int32_t kScale = 64;
+    constexpr int32_t kTop = (768 - kHeight * kScale) / 2;
+    const auto at = [&](int32_t x, int32_t y) {
+        return shown[static_cast<size_t>(y) * 1024 + static_cast<size_t>(x)];
+    };
+    int lit_bars = 0;
+    for (int32_t x = 0; x < 1024; ++x) {
+        for (int32_t y : {0, kTop - 1, kTop + kHeight * kScale, 767})
+            lit_bars += at(x, y) != 0;
+    }
+    EXPECT_EQ(lit_bars, 0);
+    for (int32_t y = 0; y < kHeight; ++y) {
+        for (int32_t x = 0; x < kWidth; ++x) {
+            const uint32_t want = frame[static_cast<size_t>(y * kWidth + x)];
+            EXPECT_EQ(at(x * kScale, kTop + y * kScale), want) << x << "," << y;
+            EXPECT_EQ(at(x * kScale + kScale - 1, kTop + y * kScale + kScale - 1), want)
+                << x << "," << y;
+        }
+    }
+
+    // A pointer over the picture's pixel (5, 3), as the screen reports it.
+    SDL_Event motion{};
+    motion.motion.type = SDL_MOUSEMOTION;
+    motion.motion.windowID = SDL_GetWindowID(static_cast<SDL_Window*>(window.NativeHandle()));
+    motion.motion.x = 5 * kScale + kScale / 2;
+    motion.motion.y = kTop + 3 * kScale + kScale / 2;
+    SDL_PushEvent(&motion);
+    TWindowEvent event;
+    ASSERT_TRUE(window.WaitEvent(event, 100));
+    EXPECT_EQ(event.kind, TWindowEvent::TKind::MouseMove);
+    EXPECT_EQ(event.x, 5);
+    EXPECT_EQ(event.y, 3);
+}
+
 TEST_F(SdlWindowTest, ReportsModesAndAThirtyTwoBitDesktop) {
     TSdlVideo video;
     TSdlWindow window("test", TSdlWindow::TFullScreenKind::Desktop);
