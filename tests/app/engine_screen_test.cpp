@@ -32,7 +32,8 @@ class TRecordingMainWindow : public IMainWindow {
 
 class EngineScreenTest : public ::testing::Test {
   protected:
-    std::unique_ptr<TEngine> MakeEngine() {
+    // An engine on the mini game in dir_, written first unless the test wrote its own.
+    std::unique_ptr<TEngine> MakeEngine(bool write_game = true) {
         TEngineEnvironment environment;
         environment.pc_clock = &clock_;
         environment.wall_clock = &wall_clock_;
@@ -41,7 +42,7 @@ class EngineScreenTest : public ::testing::Test {
         environment.paths = {dir_.path().string()};
         environment.display = &display_;
         environment.main_window = &window_;
-        test::WriteMiniGame(dir_, 320, 240);
+        if (write_game) test::WriteMiniGame(dir_, 320, 240);
         return std::make_unique<TEngine>(std::move(environment));
     }
 
@@ -102,18 +103,24 @@ TEST_F(EngineScreenTest, ScreenSystemVariablesReachTheWindow) {
     EXPECT_EQ(window_.calls, (std::vector<std::string>{"mode", "mode", "full", "x7", "y9"}));
 }
 
+// Losing the focus lets go of held keys either way; a game that pauses while inactive also
+// stops and takes no input, one that does not runs on and keeps taking keys.
 TEST_F(EngineScreenTest, DeactivationPausesAndDropsHeldKeys) {
-    auto engine = MakeEngine();
-    engine->Activate();
-    engine->Input().KeyDown(0x41, false);
-    EXPECT_TRUE(engine->InputState().KeyDown(0x41));
-    engine->Deactivate();
-    EXPECT_TRUE(engine->Paused());
-    EXPECT_FALSE(engine->InputState().KeyDown(0x41));
-    engine->Input().KeyDown(0x42, false);
-    EXPECT_FALSE(engine->InputState().KeyDown(0x42));
-    engine->Activate();
-    EXPECT_FALSE(engine->Paused());
+    for (const bool pause_inactive : {true, false}) {
+        SCOPED_TRACE(pause_inactive);
+        test::WriteMiniGame(dir_, 320, 240, "Wait\n", pause_inactive);
+        auto engine = MakeEngine(false);
+        engine->Activate();
+        engine->Input().KeyDown(0x41, false);
+        EXPECT_TRUE(engine->InputState().KeyDown(0x41));
+        engine->Deactivate();
+        EXPECT_EQ(engine->Paused(), pause_inactive);
+        EXPECT_FALSE(engine->InputState().KeyDown(0x41));
+        engine->Input().KeyDown(0x42, false);
+        EXPECT_EQ(engine->InputState().KeyDown(0x42), !pause_inactive);
+        engine->Activate();
+        EXPECT_FALSE(engine->Paused());
+    }
 }
 
 TEST_F(EngineScreenTest, ShutsDownInOrderWithTraceLabels) {
