@@ -60,6 +60,87 @@ Terminate
     EXPECT_THAT(vars, ::testing::Not(HasSubstr(R"("n":)")));  // the local died with its call
 }
 
+TEST(HeadlessGame, ResetsRedirectAndDropWhatTheyShould) {
+    GameBuilder game("project\nstart main.ksb\n");
+    // Reset keeps only status variables and goes on at its target; re-declaring a status
+    // variable leaves its value alone, where re-declaring a global assigns it.
+    game.Page("main.ksb", R"(
+VarNew kept int value=1 scope=status
+Calc kept = 7
+VarNew doomed int value=1
+Reset main.ksb :restarted
+Label restarted
+VarNew kept int value=1 scope=status
+VarNew plain int value=1
+Calc plain = 7
+VarNew plain int value=2
+VarNew seen int
+VarNew still int
+VarNew back int
+VarNew never int
+VarNew after_hard int
+VarNew main_auto int value=1 scope=auto
+Call calls.ksb 0
+VarNew t0 int value=@TickCount
+DoEvent
+VarNew doevent_ms int value={@TickCount - t0}
+Call resets.ksb 0
+Calc back = 1
+VarNew main_auto_kept flag value={VarExists("main_auto")}
+Call resets.ksb 6
+Calc after_hard = 1
+)");
+    // An auto variable is seen by the calls its page makes and dies when that page returns.
+    game.Page("calls.ksb", R"(
+VarNew tmp int value=5 scope=auto
+Call calls.ksb :double result=seen
+Calc still = tmp
+Exit
+Label double
+Calc @Result = tmp * 2
+)");
+    game.Page("resets.ksb", R"(
+VarNew mine int value=1 scope=auto
+PCReset resets.ksb :landed
+Calc never = 1
+Label landed
+VarNew mine_left flag value={VarExists("mine")}
+Exit
+Label hard
+PCReset end.ksb 0 full=1
+)");
+    game.Page("end.ksb", R"(
+VarNew main_auto_left flag value={VarExists("main_auto")}
+Terminate
+)");
+    const auto result = game.Play("--ticks 20 --dump-vars " + test::Quote(game.File("vars.json")));
+    ASSERT_EQ(result.status, 0) << result.out;
+    const std::string vars = game.Read("vars.json");
+    auto has = [&vars](const std::string& name, const std::string& rest) {
+        EXPECT_THAT(vars, HasSubstr("\"" + name + "\": {\"kind\": " + rest + "}")) << vars;
+    };
+    auto lacks = [&vars](const std::string& name) {
+        EXPECT_THAT(vars, ::testing::Not(HasSubstr("\"" + name + "\":"))) << vars;
+    };
+    has("kept", R"("int", "dims": [], "value": 7)");
+    has("plain", R"("int", "dims": [], "value": 2)");
+    lacks("doomed");
+    has("seen", R"("int", "dims": [1], "value": [10])");
+    has("still", R"("int", "dims": [], "value": 5)");
+    lacks("tmp");
+    // DoEvent ends the frame although its command lets the next one run.
+    has("doevent_ms", R"("int", "dims": [], "value": 15)");
+    // PCReset, not full, in the main flow: this call's autos go, the caller's frame stays.
+    has("never", R"("int", "dims": [], "value": 0)");
+    has("mine_left", R"("flag", "dims": [], "value": false)");
+    has("back", R"("int", "dims": [], "value": 1)");
+    has("main_auto_kept", R"("flag", "dims": [], "value": true)");
+    // PCReset, full: the autos of every depth and the whole stack go.
+    has("main_auto_left", R"("flag", "dims": [], "value": false)");
+    has("after_hard", R"("int", "dims": [], "value": 0)");
+    lacks("main_auto");
+}
+
 TEST(HeadlessGame, WaitsEndOnTheSeventhFrameAndTracesEachCommand) {
     GameBuilder game("project\nstart main.ksb\n");
     game.Page("main.ksb", R"(
