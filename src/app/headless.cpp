@@ -71,11 +71,22 @@ class THeadlessRun {
             if (!engine_->Paused()) engine_->Advance(delta);
             shots_.Write(tick, *engine_);
         }
+        // The dump shows what the exit page left, so it is written during the shut-down.
+        std::string dump_failure;
         if (!options_.dump_vars_path.empty()) {
-            platform::WriteFileAtomic(options_.dump_vars_path, VariablesJson(engine_->ParamMan()));
+            TParamCollection& params = engine_->ParamMan();
+            engine_->Project()->OnEnded([this, &params, &dump_failure] {
+                try {
+                    platform::WriteFileAtomic(options_.dump_vars_path, VariablesJson(params));
+                } catch (const EKisoError& e) {
+                    dump_failure = e.what();
+                }
+            });
         }
         engine_.reset();
-        return 0;
+        if (dump_failure.empty()) return 0;
+        std::fprintf(stderr, "kisoplayer: %s\n", Cp932ToUtf8(dump_failure).c_str());
+        return 1;
     }
 
   private:

@@ -59,6 +59,7 @@ TProject::TProject(TVrFileManager& files, TParamCollection& params, const TSysFu
 
 TProject::~TProject() {
     RunExitPage();
+    if (ended_) ended_();
     call_man_.reset();
 }
 

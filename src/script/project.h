@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -39,6 +40,9 @@ class TProject : public IPageSource, private IDiscPrompt {
     const std::string& StartFailure() const { return start_failure_; }
     // The interpreter step of a frame.
     void Run();
+    // Called when the game has ended: after the exit page has run, while the variables still
+    // exist. Must not raise.
+    void OnEnded(std::function<void()> ended) { ended_ = std::move(ended); }
     // The interpreter; there is none when the start failed.
     bool HasCallMan() const { return call_man_ != nullptr; }
     TCallMan& CallMan() { return *call_man_; }
@@ -133,6 +137,7 @@ class TProject : public IPageSource, private IDiscPrompt {
 
     std::string disc_id_;  // from install.dat
     std::string start_failure_;
+    std::function<void()> ended_;
 };
 
 }  // namespace kiso

@@ -141,6 +141,16 @@ Terminate
     lacks("main_auto");
 }
 
+TEST(HeadlessGame, TheVariableDumpShowsWhatTheExitPageLeft) {
+    GameBuilder game("project\nstart main.ksb\nexit exit.ksb\n");
+    game.Page("main.ksb", "VarNew n int value=1\nTerminate\n");
+    game.Page("exit.ksb", "Calc n = 2\n");
+    const auto result = game.Play("--ticks 5 --dump-vars " + test::Quote(game.File("vars.json")));
+    ASSERT_EQ(result.status, 0) << result.out;
+    EXPECT_THAT(game.Read("vars.json"),
+                HasSubstr(R"("n": {"kind": "int", "dims": [], "value": 2})"));
+}
+
 TEST(HeadlessGame, WaitsEndOnTheSeventhFrameAndTracesEachCommand) {
     GameBuilder game("project\nstart main.ksb\n");
     game.Page("main.ksb", R"(
