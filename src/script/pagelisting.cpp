@@ -60,6 +60,12 @@ std::optional<int> EnclosingWhile(const TPage& page, int i) {
     return std::nullopt;
 }
 
+// The string fields that name the page a command's target lies in: the page of a jump, call or
+// reset, the resume page of a save.
+bool NamesTargetPage(std::string_view key) {
+    return key == "page" || key == "resume";
+}
+
 // The kinds whose targets page-build works out when a listing leaves them out.
 bool IsLoopKind(uint8_t kind) {
     return kind == ckWhile || kind == ckWhileLoop || kind == ckBreak || kind == ckContinue;
@@ -211,7 +217,7 @@ class TListingWriter : public TFieldVisitor {
     }
 
     void Str(TField f, std::string& v) override {
-        if (std::string_view(f.key) == "page") target_page_ = v;
+        if (NamesTargetPage(f.key)) target_page_ = v;
         if (v.empty()) return Omit(f);
         Emit(f, WordOrQuoted(v));
     }
@@ -281,9 +287,7 @@ class TListingWriter : public TFieldVisitor {
     }
     // The name of the label at target, when the target lies in this page.
     std::optional<std::string> LabelAt(int32_t target) const {
-        const TCommand& self = page_.Command(index_);
-        const bool same_page = (self.Kind() != ckJump && self.Kind() != ckCall) ||
-                               SameText(target_page_, page_.Name());
+        const bool same_page = !target_page_ || SameText(*target_page_, page_.Name());
         if (!same_page || target < 0 || target >= page_.Count()) return std::nullopt;
         const TCommand& at = page_.Command(target);
         if (at.Kind() != ckLabel) return std::nullopt;
@@ -299,7 +303,7 @@ class TListingWriter : public TFieldVisitor {
     std::vector<TFieldInfo> schema_;
     std::string_view leading_key_;
     bool positional_ = true;
-    std::string target_page_;  // the page field of a jump or call
+    std::optional<std::string> target_page_;  // none when the command names no page
     std::vector<std::string> positional_parts_;
     std::vector<std::string> keyed_parts_;
 };
@@ -485,7 +489,7 @@ class TListingReader : public TFieldVisitor {
 
     void Str(TField f, std::string& v) override {
         if (const TToken* t = Single()) v = TListingScanner(t->value).ReadString();
-        if (std::string_view(f.key) == "page") page_field_ = v;
+        if (NamesTargetPage(f.key)) target_page_ = v;
     }
     void Int(TField, int32_t& v) override {
         if (const TToken* t = Single())
@@ -503,10 +507,8 @@ class TListingReader : public TFieldVisitor {
             v = static_cast<int32_t>(ParseInteger(t->value, INT32_MIN, INT32_MAX));
             return;
         }
-        const TCommand& self = page_.Command(index_);
-        if ((self.Kind() == ckJump || self.Kind() == ckCall || self.Kind() == ckPCReset ||
-             self.Kind() == ckReset) &&
-            !SameText(page_field_, page_.Name()))
+        // The other page's labels are not known here: only its listing holds them.
+        if (target_page_ && !SameText(*target_page_, page_.Name()))
             Fail(line_, "a :label names a command of this page; give another page's index");
         pending_.push_back({index_, &v, Utf8ToCp932(t->value.substr(1)), line_});
     }
@@ -583,7 +585,7 @@ class TListingReader : public TFieldVisitor {
     std::vector<TPendingTarget>& pending_;
     std::vector<std::vector<TToken>> assigned_;
     size_t field_ = 0;
-    std::string page_field_;
+    std::optional<std::string> target_page_;  // none when the command names no page
 };
 
 struct TCommandLine {

@@ -151,6 +151,32 @@ TEST(HeadlessGame, TheVariableDumpShowsWhatTheExitPageLeft) {
                 HasSubstr(R"("n": {"kind": "int", "dims": [], "value": 2})"));
 }
 
+// The entry table of docs/page-format.md: other pages reach labels through fixed indices.
+TEST(HeadlessGame, AnEntryTableGivesOtherPagesFixedTargets) {
+    GameBuilder game("project\nstart main.ksb\n");
+    game.Page("util.ksb", R"(
+Jump util.ksb :square
+Jump util.ksb :finish
+Label square
+Calc @Result = StrToIntDef(@ParamStr[0], 0) * 2
+Exit
+Label finish
+Terminate
+)");
+    game.Page("main.ksb", R"(
+VarNew n int
+VarNew after int
+Call util.ksb 0 result=n arg=4
+Jump util.ksb 1
+Calc after = 1
+)");
+    const auto result = game.Play("--ticks 5 --dump-vars " + test::Quote(game.File("vars.json")));
+    ASSERT_EQ(result.status, 0) << result.out;
+    const std::string vars = game.Read("vars.json");
+    EXPECT_THAT(vars, HasSubstr(R"("n": {"kind": "int", "dims": [1], "value": [8]})"));
+    EXPECT_THAT(vars, HasSubstr(R"("after": {"kind": "int", "dims": [], "value": 0})"));
+}
+
 TEST(HeadlessGame, WaitsEndOnTheSeventhFrameAndTracesEachCommand) {
     GameBuilder game("project\nstart main.ksb\n");
     game.Page("main.ksb", R"(

@@ -73,6 +73,27 @@ TEST(PageListingTest, UnusualLayoutsBuildBackExactly) {
     }
 }
 
+// A target is shown as a label only where it lies in this page: a command that names another
+// page (jumps, calls, resets, a save's resume page) keeps its number.
+TEST(PageListingTest, TargetsInOtherPagesStayNumbers) {
+    for (const char* other : {"other.ksb", ""}) {
+        PageEncoder p;
+        p.Calc(0, "a = 1").Label(0, "top");
+        p.Jump(0, other, 1, "TRUE").Call(0, other, 1, "", "TRUE");
+        p.PCReset(0, other, 1, true).Reset(0, other, 1);
+        p.Cmd(ckGameSave).E("1").Str(other).I32(1).E("\"c\"");
+        p.Jump(0, "t.ksb", 1, "TRUE").PCReset(0, "T.KSB", 1, false);
+        p.Cmd(ckGameSave).E("1").Str("t.ksb").I32(1).E("\"c\"");
+        const std::string bytes = p.Build();
+        std::string listing;
+        EXPECT_EQ(Diff(RoundTrip(bytes, &listing), bytes), "") << listing;
+        const std::string others = listing.substr(0, listing.find("Jump t.ksb"));
+        EXPECT_EQ(others.find(":top"), std::string::npos) << listing;
+        EXPECT_NE(listing.find("PCReset T.KSB :top\n"), std::string::npos) << listing;
+        EXPECT_NE(listing.find("resume=t.ksb target=:top"), std::string::npos) << listing;
+    }
+}
+
 // Expressions in byte forms the compiler never writes still build back, in the raw form.
 TEST(PageListingTest, ExpressionsBeyondTheCompilerUseTheRawForm) {
     auto op = [](TByteWriter& w, uint8_t code, const std::string& dest, int32_t n) {
