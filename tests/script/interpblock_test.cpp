@@ -1,6 +1,10 @@
-// The interpreter block: a game saved mid-wait, loaded into a fresh interpreter, runs on exactly
-// as the uninterrupted game does.
+// The interpreter block: its byte layout, and a game saved mid-wait, loaded into a fresh
+// interpreter, runs on exactly as the uninterrupted game does.
 #include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
 
 #include "page_encoder.h"
 #include "script_fixture.h"
@@ -141,6 +145,102 @@ TEST_F(InterpBlockTest, FramesKeepTheirFieldsAndAnUnregisteredSenderIsDropped) {
     cm->LoadState(in2, 115);  // before 116 the level is not stored
     EXPECT_EQ(cm->Sender(), 0);
     EXPECT_EQ(cm->Level(), 2);
+}
+
+// Little-endian fields appended one by one, so that the layout the test pins comes from the
+// format and not from the writer under test.
+class BlockBytes {
+  public:
+    BlockBytes& I32(int32_t v) {
+        for (int shift = 0; shift < 32; shift += 8)
+            bytes_ += static_cast<char>((static_cast<uint32_t>(v) >> shift) & 0xFF);
+        return *this;
+    }
+    BlockBytes& Byte(uint8_t v) {
+        bytes_ += static_cast<char>(v);
+        return *this;
+    }
+    BlockBytes& Str(std::string_view s) {
+        I32(static_cast<int32_t>(s.size()));
+        bytes_ += s;
+        return *this;
+    }
+    BlockBytes& Strings(std::initializer_list<std::string_view> list) {
+        I32(static_cast<int32_t>(list.size()));
+        for (std::string_view s : list)
+            Str(s);
+        return *this;
+    }
+    // A wait's state: tag, remaining ms, first-frame counter, uninterruptible.
+    BlockBytes& WaitState(int32_t remaining, int32_t first_frame, uint8_t uninterruptible) {
+        bytes_ += "kiso100";
+        return I32(remaining).I32(first_frame).Byte(uninterruptible);
+    }
+    const std::string& Bytes() const { return bytes_; }
+
+  private:
+    std::string bytes_;
+};
+
+TEST_F(InterpBlockTest, TheBlockLayoutIsReadFieldByFieldAndWrittenBackAlike) {
+    BlockBytes wait;
+    wait.WaitState(30, 0, 0);
+    BlockBytes block;
+    // A nested handler of "btn" waits in h.ksb; below it an event frame interrupted sub.ksb's
+    // wait, and below that the main flow's call of sub.ksb waits for its result.
+    block.Str("h.ksb").I32(0).Byte(0).Byte(1).I32(3).Str("btn").Strings({"x"});
+    // The spare frame: the frame popped last.
+    block.Str("old.ksb").I32(7).Byte(0).Byte(0).Str("").Strings({}).Str("").I32(0).Byte(0);
+    block.I32(2);
+    // The call: result into r, an integer return value holding 4 (no dimensions, one element).
+    block.Str("main.ksb").I32(2).Byte(0).Byte(1).Str("r").Strings({}).Str("").I32(0);
+    block.Byte(PT_INT).I32(0).I32(1).I32(4);
+    // The interrupted flow: its wait's state, N bytes long, and no return value.
+    block.Str("sub.ksb").I32(0).Byte(1).Byte(1).Str("").Strings({"arg"}).Str("btn");
+    block.Str(wait.Bytes()).Byte(0);
+    block.I32(3);               // level
+    block.WaitState(45, 1, 1);  // the current wait's state, inline
+    const std::string& bytes = block.Bytes();
+
+    TByteReader in(bytes, "interpreter");
+    cm->LoadState(in, 138);
+    EXPECT_EQ(in.Remaining(), 0u);
+    ASSERT_NE(cm->CurrentPage(), nullptr);
+    EXPECT_EQ(cm->CurrentPage()->Name(), "h.ksb");
+    EXPECT_EQ(cm->Pc(), 0);
+    EXPECT_FALSE(cm->ContinueFlag());
+    EXPECT_TRUE(cm->Begun());
+    EXPECT_EQ(cm->State(), 3);
+    EXPECT_EQ(cm->Sender(), 5);
+    EXPECT_EQ(cm->Arguments(), (TArrayString{"x"}));
+    EXPECT_EQ(cm->Level(), 3);
+    EXPECT_TRUE(cm->CurrentPage()->Command(0).IsUninterruptible());
+    EXPECT_EQ(cm->Stack().Spare().page_name, "old.ksb");
+    EXPECT_EQ(cm->Stack().Spare().pc, 7);
+    ASSERT_EQ(cm->Stack().Count(), 2);
+    const TStack& call = cm->Stack().Frame(0);
+    EXPECT_EQ(call.page_name, "main.ksb");
+    EXPECT_EQ(call.pc, 2);
+    EXPECT_FALSE(call.begun);
+    EXPECT_TRUE(call.continues);
+    EXPECT_EQ(call.result_variable, "r");
+    EXPECT_EQ(call.sender, 0);
+    EXPECT_FALSE(call.wait_state.has_value());
+    ASSERT_TRUE(call.return_value);
+    EXPECT_EQ(call.return_value->GetKind(), PT_INT);
+    EXPECT_EQ(call.return_value->GetInt(), 4);
+    const TStack& interrupted = cm->Stack().Frame(1);
+    EXPECT_EQ(interrupted.page_name, "sub.ksb");
+    EXPECT_TRUE(interrupted.begun);
+    EXPECT_EQ(interrupted.arguments, (TArrayString{"arg"}));
+    EXPECT_EQ(interrupted.sender, 5);
+    EXPECT_EQ(interrupted.wait_state, wait.Bytes());
+    EXPECT_FALSE(interrupted.return_value);
+
+    std::string written;
+    TByteWriter out(written);
+    cm->SaveState(out);
+    EXPECT_EQ(written, bytes);
 }
 
 TEST_F(InterpBlockTest, DamagedBlocksRaiseReadErrors) {
