@@ -210,11 +210,10 @@ TEST(HeadlessGame, StartFailuresExitWithTheirMessage) {
     // and says why on stderr.
     std::string kpb = newer.Read("kiso.kpb");
     kpb[0] = 114;
-    test::TempDir unused;
     { std::ofstream(newer.File("kiso.kpb"), std::ios::binary) << kpb; }
     result = newer.Play("--ticks 5");
     EXPECT_NE(result.status, 0);
-    EXPECT_THAT(result.out, HasSubstr("kisoplayer:"));
+    EXPECT_THAT(result.out, HasSubstr("kisoplayer: kiso.kpb: version 114 is newer than 113"));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // exit page and disc prompts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "base/cp932.h"
@@ -75,7 +76,8 @@ TEST(ProjectSettingTest, EveryVersionGate) {
     };
     const Case cases[] = {
         {103, false, false, false, false, false}, {104, false, true, false, false, false},
-        {106, false, true, true, false, false},   {109, false, true, true, true, false},
+        {105, false, true, false, false, false},  {106, false, true, true, false, false},
+        {108, false, true, true, false, false},   {109, false, true, true, true, false},
         {110, true, true, true, true, false},     {112, true, true, true, true, false},
         {113, true, true, true, true, true},      {114, true, true, true, true, true},
     };
@@ -271,11 +273,36 @@ TEST_F(ProjectTest, InitialVariablesDoNotOverwriteRestoredStatusVariables) {
     EXPECT_EQ(params->Find("name")->GetStr(), "new");
     EXPECT_EQ(params->Find("name")->SpareFlag(), 1);
     EXPECT_EQ(params->Find("odd"), nullptr);
+    const std::vector<std::string>& trace = host.trace.Lines();
+    EXPECT_NE(std::find(trace.begin(), trace.end(), Utf8ToCp932("\"odd\"：変数の型が不正です")),
+              trace.end());
     EXPECT_TRUE(files->VfmExists("save:notes.txt"));
     EXPECT_EQ(files->ReadFile("SAVE:notes.txt"), "hello");
     ASSERT_EQ(project->SlotCaptions().size(), 1u);
     EXPECT_EQ(project->GetSlotCaption(3), "third");
     EXPECT_EQ(project->GetSlotCaption(4), "");
+}
+
+// A game patched after release keeps its original project file beside the new one: the folder
+// layout of the discs comes from the original.
+TEST_F(ProjectTest, TheOriginalProjectFileGivesTheDiscTable) {
+    Install();
+    KpbFields f;
+    f.discs = Bytes().Str("cd2").I32(2).s;
+    f.disc_count = 1;
+    KpbFields original;
+    original.title = "Original";
+    original.discs = Bytes().Str("cd3").I32(3).Str("extra").I32(2).s;
+    original.disc_count = 2;
+    Game({{"kiso.kpb", Kpb(f)},
+          {"/original_kiso.kpb", Kpb(original)},
+          {"start.ksb", StartPage("a = 1")}});
+    Open();
+    ASSERT_FALSE(host.terminating) << Cp932ToUtf8(project->StartFailure());
+    EXPECT_EQ(project->Title(), "Game");
+    EXPECT_EQ(project->FolderDisks().DiscOf("cd3\\a.ksb"), 3);
+    EXPECT_EQ(project->FolderDisks().DiscOf("extra\\a.ksb"), 2);
+    EXPECT_EQ(project->FolderDisks().DiscOf("cd2\\a.ksb"), 0);
 }
 
 TEST_F(ProjectTest, TheExitPageRunsWhenTheProjectGoes) {
