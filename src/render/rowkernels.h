@@ -9,10 +9,10 @@ namespace kiso {
 // words; every kernel writes 0 in the fourth byte, and keys and equality compare the colour bits.
 // The SIMD paths give bit for bit the results of the scalar path, which is the reference.
 //
-// Argument ranges the callers guarantee: `a` of Alpha and FillAlpha is 1..254; of AlphaMasked and
-// ColorMask 1..255; of Add 1..65280 and of AddMasked 1..65280 * 256 (larger intensities saturate
-// every channel the same way). Map values are 0..255. The packed paths hand intensities above 255
-// to the scalar path.
+// Argument ranges the callers guarantee: `a` of Alpha, Blend and FillAlpha is 1..254; of
+// AlphaMasked and ColorMask 1..255; of Add 1..65280 and of AddMasked 1..65280 * 256 (larger
+// intensities saturate every channel the same way). Map values are 0..255. The packed paths hand
+// intensities above 255 to the scalar path.
 struct TRowKernels {
     void (*Fill)(uint32_t* d, size_t n, uint32_t c);
     // Pixels already equal to c are left alone.
@@ -35,6 +35,9 @@ struct TRowKernels {
     void (*AddMasked)(uint32_t* d, const uint32_t* s, const uint8_t* k, size_t n, uint32_t a);
     // Paints colour c through the map with weight (a * k) >> 8; map 0 leaves the destination.
     void (*ColorMask)(uint32_t* d, const uint8_t* k, size_t n, uint32_t c, uint32_t a);
+    // Alpha without the skip: source pixels equal to the destination are blended too.
+    void (*Blend)(uint32_t* d, const uint32_t* s, size_t n, uint32_t a);
+    void (*BlendKey)(uint32_t* d, const uint32_t* s, size_t n, uint32_t a, uint32_t key);
 };
 
 enum class TKernelPath { Scalar, Sse2, Avx2 };

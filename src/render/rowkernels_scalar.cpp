@@ -109,11 +109,22 @@ void ColorMask(uint32_t* d, const uint8_t* k, size_t n, uint32_t c, uint32_t a) 
     }
 }
 
+void Blend(uint32_t* d, const uint32_t* s, size_t n, uint32_t a) {
+    for (size_t i = 0; i < n; ++i)
+        d[i] = MixPixel(d[i], s[i], a);
+}
+
+void BlendKey(uint32_t* d, const uint32_t* s, size_t n, uint32_t a, uint32_t key) {
+    for (size_t i = 0; i < n; ++i) {
+        if (!SameColor(s[i], key)) d[i] = MixPixel(d[i], s[i], a);
+    }
+}
+
 }  // namespace
 
 const TRowKernels kScalarKernels = {
-    Fill,     FillAlpha, FillAdd,     FillSub, Copy,   CopyKey,   Alpha,
-    AlphaKey, AlphaMap,  AlphaMasked, Add,     AddKey, AddMasked, ColorMask,
+    Fill,     FillAlpha,   FillAdd, FillSub, Copy,      CopyKey,   Alpha, AlphaKey,
+    AlphaMap, AlphaMasked, Add,     AddKey,  AddMasked, ColorMask, Blend, BlendKey,
 };
 
 }  // namespace kiso

@@ -212,8 +212,28 @@ struct TSimdKernels {
         kScalarKernels.ColorMask(d + i, k + i, n - i, c, a);
     }
 
+    static void Blend(uint32_t* d, const uint32_t* s, size_t n, uint32_t a) {
+        const T w = V::Set1x16(static_cast<uint16_t>(a));
+        size_t i = 0;
+        for (; i + V::kPixels <= n; i += V::kPixels)
+            V::Store(d + i, Mix(V::Load(d + i), V::Load(s + i), w, w));
+        kScalarKernels.Blend(d + i, s + i, n - i, a);
+    }
+
+    static void BlendKey(uint32_t* d, const uint32_t* s, size_t n, uint32_t a, uint32_t key) {
+        const T w = V::Set1x16(static_cast<uint16_t>(a));
+        const T kv = V::Set1x32(key);
+        size_t i = 0;
+        for (; i + V::kPixels <= n; i += V::kPixels) {
+            const T sv = V::Load(s + i);
+            const T dv = V::Load(d + i);
+            V::Store(d + i, Select(SameColor(sv, kv), dv, Mix(dv, sv, w, w)));
+        }
+        kScalarKernels.BlendKey(d + i, s + i, n - i, a, key);
+    }
+
     static constexpr TRowKernels kTable = {
-        Fill,     FillAlpha, FillAdd,     FillSub, Copy,   CopyKey,   Alpha,
-        AlphaKey, AlphaMap,  AlphaMasked, Add,     AddKey, AddMasked, ColorMaskRow,
+        Fill,     FillAlpha,   FillAdd, FillSub, Copy,      CopyKey,      Alpha, AlphaKey,
+        AlphaMap, AlphaMasked, Add,     AddKey,  AddMasked, ColorMaskRow, Blend, BlendKey,
     };
 };

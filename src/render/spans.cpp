@@ -64,6 +64,9 @@ void GenericSpan(const TPixelFormat& f, const TSpanParams& p, uint8_t* dst, cons
                 if (ch.Same(s, d)) continue;
                 r = ch.Mix(d, s, p.alpha);
                 break;
+            case TSpanOp::Blend:
+                r = ch.Mix(d, s, p.alpha);
+                break;
             case TSpanOp::AlphaMap:
                 if (k == 0) continue;
                 r = k == 255 ? s : ch.Mix(d, s, k);
@@ -94,6 +97,9 @@ void KernelSpan(const TSpanParams& p, uint32_t* d, const uint32_t* s, const uint
         case TSpanOp::Alpha:
             return p.use_key ? kern.AlphaKey(d, s, n, p.alpha, p.key)
                              : kern.Alpha(d, s, n, p.alpha);
+        case TSpanOp::Blend:
+            return p.use_key ? kern.BlendKey(d, s, n, p.alpha, p.key)
+                             : kern.Blend(d, s, n, p.alpha);
         case TSpanOp::AlphaMap:
             return kern.AlphaMap(d, s, k, n);
         case TSpanOp::AlphaMasked:
@@ -128,7 +134,7 @@ bool SpanForAlphaRange(int alpha, uint32_t additive, bool masked, int32_t key_pi
         p.op = TSpanOp::AlphaMasked;
         p.alpha = static_cast<uint32_t>(std::min(alpha, 255));
     } else {
-        p.op = alpha >= 255 ? TSpanOp::Copy : TSpanOp::Alpha;
+        p.op = alpha >= 255 ? TSpanOp::Copy : TSpanOp::Blend;
         p.alpha = static_cast<uint32_t>(alpha);
     }
     p.use_key = !masked && key_pixel != -1;

@@ -12,6 +12,7 @@ namespace kiso {
 enum class TSpanOp : uint8_t {
     Copy,         // s
     Alpha,        // blend with alpha, skipping s = d
+    Blend,        // blend with alpha, s = d too
     AlphaMap,     // per-pixel map: 0 skips, 255 copies, else blends
     AlphaMasked,  // blend with (alpha * map) >> 8, map 0 skipping
     Add,          // d + ((alpha * s) >> 8), saturating
@@ -21,16 +22,17 @@ enum class TSpanOp : uint8_t {
 struct TSpanParams {
     TSpanOp op = TSpanOp::Copy;
     uint32_t alpha = 255;
-    // Source pixels equal to the key (colour bits) are not drawn; only Copy, Alpha and Add take
-    // one.
+    // Source pixels equal to the key (colour bits) are not drawn; only Copy, Alpha, Blend and Add
+    // take one.
     bool use_key = false;
     uint32_t key = 0;
 };
 
-// The span of the operations that take an alpha with three ranges (rotation, stretched tiles,
-// scaled patterns): 1..254 a blend (through the map when masked), 255 a copy, 256 and above an
-// addition of strength `additive` (each operation computes it from alpha its own way). Sources
-// of unmasked forms skip key_pixel unless it is -1. False: nothing to draw.
+// The span of the operations that take an alpha with three ranges (rotation, scaled patterns):
+// 1..254 a blend (through the map when masked), 255 a copy, 256 and above an addition of strength
+// `additive` (each operation computes it from alpha its own way). Their blend has no skip of
+// equal pixels: it follows the formula even where that darkens a pixel by one step. Sources of
+// unmasked forms skip key_pixel unless it is -1. False: nothing to draw.
 bool SpanForAlphaRange(int alpha, uint32_t additive, bool masked, int32_t key_pixel,
                        TSpanParams& p);
 

@@ -106,6 +106,16 @@ const KernelCase kCases[] = {
          t.AddMasked(&r.d[o], &r.s[o], &r.k[o], n, a);
      },
      600},
+    {"Blend",
+     [](const TRowKernels& t, Rows& r, size_t o, size_t n, uint32_t a) {
+         t.Blend(&r.d[o], &r.s[o], n, a);
+     },
+     254},
+    {"BlendKey",
+     [](const TRowKernels& t, Rows& r, size_t o, size_t n, uint32_t a) {
+         t.BlendKey(&r.d[o], &r.s[o], n, a, 0xFFFFFF);
+     },
+     254},
     {"ColorMask",
      [](const TRowKernels& t, Rows& r, size_t o, size_t n, uint32_t a) {
          t.ColorMask(&r.d[o], &r.k[o], n, r.s[0], a);
