@@ -22,21 +22,30 @@ void FillWith(TCustomDIBX& dest, const TRect& r, TFillOp op, uint32_t pixel, uin
 }
 
 // The four strips of a frame, inside r and without overlap: top and bottom strips of the full
-// width, side strips only when rows remain between them.
+// width, side strips only when rows remain between them. Where strips of the full line width
+// would overlap or reach outside r, the strip drawn later (bottom, right) keeps the shared pixels,
+// as it would by drawing over the other; fill(strip, left, top) also gets the corner the strip
+// has uncut, so that patterns keep their phase.
 template <class FillStrip>
 void ForEachFrameStrip(const TRect& r, int line_width, FillStrip fill) {
     if (line_width <= 0 || IsEmpty(r)) return;
     const int64_t w = line_width;
-    const int32_t top_end = static_cast<int32_t>(std::min<int64_t>(r.Bottom, r.Top + w));
-    const int32_t bottom_start = static_cast<int32_t>(std::max<int64_t>(top_end, r.Bottom - w));
-    fill(TRect{r.Left, r.Top, r.Right, top_end});
-    if (bottom_start < r.Bottom) fill(TRect{r.Left, bottom_start, r.Right, r.Bottom});
-    if (bottom_start > top_end) {
-        const int32_t left_end = static_cast<int32_t>(std::min<int64_t>(r.Right, r.Left + w));
-        const int32_t right_start = static_cast<int32_t>(std::max<int64_t>(left_end, r.Right - w));
-        fill(TRect{r.Left, top_end, left_end, bottom_start});
-        if (right_start < r.Right) fill(TRect{right_start, top_end, r.Right, bottom_start});
-    }
+    const auto bottom_start = static_cast<int32_t>(std::max<int64_t>(r.Top, r.Bottom - w));
+    const auto top_end = static_cast<int32_t>(std::min<int64_t>(r.Top + w, bottom_start));
+    if (top_end > r.Top) fill(TRect{r.Left, r.Top, r.Right, top_end}, r.Left, r.Top);
+    fill(TRect{r.Left, bottom_start, r.Right, r.Bottom}, r.Left, r.Bottom - w);
+    if (bottom_start <= top_end) return;
+    const auto right_start = static_cast<int32_t>(std::max<int64_t>(r.Left, r.Right - w));
+    const auto left_end = static_cast<int32_t>(std::min<int64_t>(r.Left + w, right_start));
+    if (left_end > r.Left) fill(TRect{r.Left, top_end, left_end, bottom_start}, r.Left, top_end);
+    fill(TRect{right_start, top_end, r.Right, bottom_start}, r.Right - w, top_end);
+}
+
+// A pattern offset moved by `shift` pixels, reduced to the pattern size.
+int ShiftedPhase(int offset, int64_t shift, int size) {
+    if (size <= 0) return offset;
+    const int64_t v = (int64_t{offset} + shift) % size;
+    return static_cast<int>(v < 0 ? v + size : v);
 }
 
 bool SameDepth(const TCustomDIBX& dest, const TCustomDIBX& source) {
@@ -99,23 +108,27 @@ void TCustomDIBX::FillRectSub(const TRect& r, uint32_t pixel) {
 }
 
 void TCustomDIBX::FrameRect(const TRect& r, int line_width, uint32_t pixel) {
-    ForEachFrameStrip(r, line_width, [&](const TRect& strip) { FillRect(strip, pixel); });
+    ForEachFrameStrip(r, line_width,
+                      [&](const TRect& strip, int64_t, int64_t) { FillRect(strip, pixel); });
 }
 
 void TCustomDIBX::FrameRectAlpha(const TRect& r, int line_width, uint32_t pixel, int alpha) {
     if (alpha <= 0) return;
-    ForEachFrameStrip(r, line_width,
-                      [&](const TRect& strip) { FillRectAlpha(strip, pixel, alpha); });
+    ForEachFrameStrip(r, line_width, [&](const TRect& strip, int64_t, int64_t) {
+        FillRectAlpha(strip, pixel, alpha);
+    });
 }
 
 void TCustomDIBX::FrameRectAdd(const TRect& r, int line_width, uint32_t pixel) {
-    ForEachFrameStrip(r, line_width, [&](const TRect& strip) { FillRectAdd(strip, pixel); });
+    ForEachFrameStrip(r, line_width,
+                      [&](const TRect& strip, int64_t, int64_t) { FillRectAdd(strip, pixel); });
 }
 
 void TCustomDIBX::FramePattern(const TRect& r, int line_width, const TCustomDIBX& pattern,
                                int offset_x, int offset_y) {
-    ForEachFrameStrip(r, line_width, [&](const TRect& strip) {
-        FillPattern(strip, pattern, offset_x, offset_y, false, false);
+    ForEachFrameStrip(r, line_width, [&](const TRect& strip, int64_t left, int64_t top) {
+        FillPattern(strip, pattern, ShiftedPhase(offset_x, strip.Left - left, pattern.Width()),
+                    ShiftedPhase(offset_y, strip.Top - top, pattern.Height()), false, false);
     });
 }
 
