@@ -174,13 +174,6 @@ class TInflater {
     const std::string& source_name_;
 };
 
-// Deflate's best ratio is 1032 : 1 (a 258-byte match in two bits), so a stream can never give
-// more than this: files declaring huge pictures over a few bytes cost only what the bytes can
-// yield.
-size_t MostInflatedSize(size_t compressed) {
-    return compressed * 1032 + 1032;
-}
-
 }  // namespace
 
 std::string InflateBrimData(std::string_view data, size_t min_size, size_t max_size,
@@ -217,6 +210,21 @@ void InflateBrimDataExactly(std::string_view data, uint8_t* out, size_t size,
         Fail(source_name,
              produced == size ? "compressed data too large" : "damaged compressed data");
     if (produced < size) Fail(source_name, "compressed data too short");
+}
+
+// Deflate's best ratio is 1032 : 1 (a 258-byte match in two bits): files declaring huge pictures
+// over a few bytes are refused, or cost only what the bytes can yield.
+size_t MostInflatedSize(size_t compressed) {
+    return compressed * 1032 + 1032;
+}
+
+size_t LeastBrimDataSize(int width, int height, const TPixelFormat& format,
+                         const TBrimLayout& layout) {
+    if (layout.tile_width <= 0 || layout.tile_height <= 0)
+        return static_cast<size_t>(format.RowBytes(width) * height);
+    const int64_t cols = (int64_t{width} + layout.tile_width - 1) / layout.tile_width;
+    const int64_t rows = (int64_t{height} + layout.tile_height - 1) / layout.tile_height;
+    return static_cast<size_t>(cols * rows * 8);
 }
 
 size_t MaxBrimDataSize(const TDIBX& picture, const TBrimLayout& layout) {

@@ -36,6 +36,14 @@ void InflateBrimDataExactly(std::string_view data, uint8_t* out, size_t size,
 // The most bytes the data of a picture can take in a layout (rows, or tile table and tiles).
 size_t MaxBrimDataSize(const TDIBX& picture, const TBrimLayout& layout);
 
+// The fewest bytes the data of a picture of this size and format needs in a layout: all its rows,
+// or the tile table.
+size_t LeastBrimDataSize(int width, int height, const TPixelFormat& format,
+                         const TBrimLayout& layout);
+
+// The most bytes `compressed` bytes of a zlib stream can inflate to.
+size_t MostInflatedSize(size_t compressed);
+
 // Fills the picture (already sized, in storage order: the first data row is the bottom row) from
 // its data, raw: see ClearFourthBytes. Raises EReadError naming source_name for short data or a
 // bad tile reference.

@@ -179,11 +179,13 @@ class TBrimReader {
         layer->name = in_.ReadString();
         const int layer_index = static_cast<int>(frame.layers.size());
         const std::string_view color_data = ReadSized();
+        CheckDataCanFill(color_data, width, height, bits, false);
         layer->picture = NewPicture(width, height, bits, palette);
         ReadPicture(*layer->picture, color_data, frame_index, layer_index, false);
         if (v > 99) {
             const std::string_view alpha_data = ReadSized();
             if (!alpha_data.empty()) {
+                CheckDataCanFill(alpha_data, width, height, 8, true);
                 layer->alpha = NewPicture(width, height, 8, {});
                 ReadPicture(*layer->alpha, alpha_data, frame_index, layer_index, true);
                 if (layer->alpha_channel) layer->transparent_color = -1;
@@ -199,10 +201,7 @@ class TBrimReader {
         return in_.ReadBytes(static_cast<size_t>(size));
     }
 
-    void ReadPicture(TDIBX& picture, std::string_view data, int frame_index, int layer_index,
-                     bool alpha) {
-        const bool lossy = list_.compression_ == TBrimCompression::Lossy;
-        if (lossy && !alpha) return ReadJpeg(picture, data);
+    TBrimLayout Layout() const {
         TBrimLayout layout;
         layout.permuted = list_.version_ >= 103 && list_.scrambled_;
         layout.seed = list_.identification_code_;
@@ -210,6 +209,27 @@ class TBrimReader {
             layout.tile_width = list_.tile_width_;
             layout.tile_height = list_.tile_height_;
         }
+        return layout;
+    }
+
+    // Refuses data that cannot fill a picture before the picture is made: a few bytes may declare
+    // a picture of hundreds of megabytes.
+    void CheckDataCanFill(std::string_view data, int width, int height, int bits,
+                          bool alpha) const {
+        if (list_.compression_ == TBrimCompression::Lossy && !alpha) return;
+        const size_t least =
+            LeastBrimDataSize(width, height, TPixelFormat::ForBitCount(bits), Layout());
+        const size_t most = list_.compression_ == TBrimCompression::None
+                                ? data.size()
+                                : MostInflatedSize(data.size());
+        if (most < least) Fail(std::string(alpha ? "alpha" : "colour") + " data too short");
+    }
+
+    void ReadPicture(TDIBX& picture, std::string_view data, int frame_index, int layer_index,
+                     bool alpha) {
+        const bool lossy = list_.compression_ == TBrimCompression::Lossy;
+        if (lossy && !alpha) return ReadJpeg(picture, data);
+        const TBrimLayout layout = Layout();
         const size_t max_size = MaxBrimDataSize(picture, layout);
         const bool in_place = layout.tile_width == 0 && !layout.permuted;
         if (in_place && list_.compression_ != TBrimCompression::None) {
