@@ -913,7 +913,13 @@ TPropValue GetPropertyById(const TKisoObject& object, int id) {
     if (id < 0 || id >= kPropCount) throw EKisoError(Utf8ToCp932("GetPropエラー"));
     const uint8_t pid = static_cast<uint8_t>(id);
     if (PropInfo(pid).type == TPropType::Reserved) return IntValue(0);
-    if (!Implements(object, pid)) return OtherValue(pid);
+    if (!Implements(object, pid)) {
+        // Without a source of its own, a control's unzoomed size is its size.
+        const TKisoControl* control = object.AsControl();
+        if (control && pid == PR_ORIGWIDTH) return IntValue(control->Width());
+        if (control && pid == PR_ORIGHEIGHT) return IntValue(control->Height());
+        return OtherValue(pid);
+    }
     TPropValue value = InitialValue(pid);
     object.GetProp(pid, value);
     return value;
