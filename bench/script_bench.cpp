@@ -37,9 +37,9 @@ class Host : public IScriptHost {
     TMsgAnswer ShowMessage(std::string_view, std::string_view, TMsgIcon, TMsgButtons) override {
         return TMsgAnswer::Ok;
     }
-    IEventQueue& Events() override { return events; }
+    TTimerList& Events() override { return events; }
     std::string SaveFilePath() override { return {}; }
-    TEventQueue events;
+    TTimerList events;
 };
 
 class Pages : public IPageSource {
@@ -63,8 +63,9 @@ std::string PageBytes(const std::string& listing) {
 void Tick_interpreter(benchmark::State& state) {
     Host host;
     Pages pages;
-    pages.bytes = PageBytes("WhileInit i = 0\nWhile i < " + std::to_string(kIterations) +
-                            "\n  Calc x = x + 1\nWhileLoop i = i + 1\n[nocontinue] Calc done = 1\n");
+    pages.bytes =
+        PageBytes("WhileInit i = 0\nWhile i < " + std::to_string(kIterations) +
+                  "\n  Calc x = x + 1\nWhileLoop i = i + 1\n[nocontinue] Calc done = 1\n");
     TParamHost param_host;
     TParamCollection params(param_host);
     TSysFuncMan funcs;

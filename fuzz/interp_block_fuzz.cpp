@@ -26,12 +26,12 @@ class Host : public IScriptHost {
     TMsgAnswer ShowMessage(std::string_view, std::string_view, TMsgIcon, TMsgButtons) override {
         return TMsgAnswer::Ok;
     }
-    IEventQueue& Events() override { return events; }
+    TTimerList& Events() override { return events; }
     std::string SaveFilePath() override { return {}; }
     std::string ComponentName(int32_t handle) override { return handle == 1 ? "btn" : ""; }
     int32_t FindComponent(std::string_view name) override { return name == "btn" ? 1 : 0; }
     int32_t tick = 0;
-    TEventQueue events;
+    TTimerList events;
 };
 
 // One page: a wait, so that begun frames carry wait states, then the end of the flow.

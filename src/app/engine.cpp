@@ -48,8 +48,9 @@ void TEngine::MediaInit() {
         screen_man_ = std::make_unique<TScreenManager>(*environment_.display, width, height,
                                                        project_->FullScreenWidth(),
                                                        project_->FullScreenHeight());
-        present_source_ = std::make_unique<TWholeFrameSource>(*screen_man_);
+        present_source_ = std::make_unique<TBasesPresentSource>(*bases_);
     }
+    bases_->SetSize(width, height);
 }
 
 void TEngine::ShutdownEngine() {
@@ -60,10 +61,13 @@ void TEngine::ShutdownEngine() {
     sys_func_man_.reset();
     Trace("ParamMan.Free");
     param_man_.reset();
+    Trace("KisoFinalize");
+    Trace("Bases.Free");
+    present_source_.reset();
+    bases_.reset();
     Trace("MediaFinal");
     if (screen_man_) {
         Trace("ScreenMan.Free");
-        present_source_.reset();
         screen_man_.reset();
     }
     if (environment_.media_library) {
@@ -100,8 +104,10 @@ void TEngine::Advance(uint32_t delta_ms) {
 void TEngine::Tick() {
     if (!project_) return;
     files_.DeleteQueuedFiles();
+    bases_->ProcessInput(frame_delta_);
     project_->Run();
     if (terminating_) return;
+    bases_->Update();
     ++update_count_;
     if (skip_draw_ > 0) {
         --skip_draw_;
@@ -113,8 +119,17 @@ void TEngine::Tick() {
 }
 
 void TEngine::Draw() {
-    // Nothing composes the frame yet: it is shown as it is.
-    if (screen_man_) screen_man_->Present(*present_source_);
+    if (!screen_man_) return;
+    // A mode switch rebuilds the frame, maybe at another depth: everything is drawn anew.
+    TDIBX* frame = screen_man_->FrameSurface();
+    if (frame != bases_->FrameSurface()) {
+        bases_->SetBitCount(screen_man_->PixelDepth());
+        bases_->SetFrameSurface(frame);
+        bases_->Base(0).InvalidateAll();
+        bases_->Base(1).InvalidateAll();
+    }
+    bases_->Draw();
+    screen_man_->Present(*present_source_);
 }
 
 void TEngine::Trace(const char* label) const {
@@ -182,6 +197,72 @@ void TEngine::SetMouseX(int32_t x) {
 
 void TEngine::SetMouseY(int32_t y) {
     if (environment_.main_window) environment_.main_window->SetCursorY(y);
+}
+
+// The pointer and key state scripts read is the base list's, as the last input step left it.
+
+bool TEngine::LClick() {
+    return bases_ && bases_->ActiveBase().left_pressed;
+}
+
+void TEngine::SetLClick(bool click) {
+    if (bases_) bases_->ActiveBase().left_pressed = click;
+}
+
+bool TEngine::RClick() {
+    return bases_ && bases_->ActiveBase().right_pressed;
+}
+
+void TEngine::SetRClick(bool click) {
+    if (bases_) bases_->ActiveBase().right_pressed = click;
+}
+
+bool TEngine::LPush() {
+    return bases_ && bases_->ActiveBase().left_down;
+}
+
+bool TEngine::RPush() {
+    return bases_ && bases_->ActiveBase().right_down;
+}
+
+int32_t TEngine::MouseX() {
+    return bases_ ? bases_->ActiveBase().mouse_x : 0;
+}
+
+int32_t TEngine::MouseY() {
+    return bases_ ? bases_->ActiveBase().mouse_y : 0;
+}
+
+bool TEngine::WheelDown() {
+    return bases_ && bases_->ActiveBase().wheel_down;
+}
+
+bool TEngine::WheelUp() {
+    return bases_ && bases_->ActiveBase().wheel_up;
+}
+
+bool TEngine::KeyPush(int32_t key) {
+    return bases_ && bases_->IsKeyDown(key);
+}
+
+bool TEngine::KeyClick(int32_t key) {
+    return bases_ && bases_->WasKeyPushed(key);
+}
+
+bool TEngine::KeyRepeat(int32_t key) {
+    return bases_ && bases_->WasKeyRepeated(key);
+}
+
+std::string TEngine::ActiveCompo() {
+    const TKisoControl* focused = bases_ ? bases_->Focused() : nullptr;
+    return focused ? focused->Name() : std::string();
+}
+
+void TEngine::SetActiveCompo(const std::string& name) {
+    if (!bases_) return;
+    TKisoObject* object = bases_->FindComponent(name);
+    TKisoControl* control = object ? object->AsControl() : nullptr;
+    if (control && control->HandleKey() && !control->IsPaused()) bases_->SetFocus(control);
 }
 
 }  // namespace kiso

@@ -7,11 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "app/basesinput.h"
 #include "app/inputstate.h"
 #include "app/mainwindow.h"
 #include "app/runconfigs.h"
 #include "app/scripthost.h"
 #include "base/rands.h"
+#include "display/baselist.h"
 #include "expr/paramhost.h"
 #include "expr/store.h"
 #include "expr/sysfuncs.h"
@@ -101,11 +103,12 @@ class TEngine final : public TParamHost {
     bool CloseRequested() const { return script_host_.CloseRequested(); }
     platform::ITraceSink* TraceSink() const { return environment_.trace; }
     IMainWindow* MainWindow() const { return environment_.main_window; }
-    TEventQueue& Events() { return script_host_.Queue(); }
+    // The component registry and the two layers; nullptr after shut-down.
+    TKisoBaseList* Bases() { return bases_.get(); }
+    TTimerList& Events() { return bases_->Events(); }
     const TGameSettings& Settings() const { return environment_.settings; }
     TScreenManager* ScreenMan() { return screen_man_.get(); }
     TInputRouter& Input() { return input_; }
-    const TInputState& InputState() const { return input_state_; }
     // Where save.dat is kept for this game (native path).
     std::string SaveFilePath(std::string_view title) const;
 
@@ -128,6 +131,21 @@ class TEngine final : public TParamHost {
     void SetDisplayModeIndex(int32_t index) override;
     void SetMouseX(int32_t x) override;
     void SetMouseY(int32_t y) override;
+    bool LClick() override;
+    void SetLClick(bool click) override;
+    bool RClick() override;
+    void SetRClick(bool click) override;
+    bool LPush() override;
+    bool RPush() override;
+    int32_t MouseX() override;
+    int32_t MouseY() override;
+    bool WheelDown() override;
+    bool WheelUp() override;
+    bool KeyPush(int32_t key) override;
+    bool KeyClick(int32_t key) override;
+    bool KeyRepeat(int32_t key) override;
+    std::string ActiveCompo() override;
+    void SetActiveCompo(const std::string& name) override;
 
   private:
     uint32_t MillisecondsSinceMidnight() const;
@@ -144,6 +162,10 @@ class TEngine final : public TParamHost {
 
     TEngineEnvironment environment_;
     TVrFileManager files_;
+    // Made when the drawing panel is, before everything the scripts use.
+    std::unique_ptr<TKisoBaseList> bases_ = std::make_unique<TKisoBaseList>();
+    TBasesInput bases_input_{*bases_};
+    TInputRouter input_{bases_input_};
     std::unique_ptr<TParamCollection> param_man_;
     std::unique_ptr<TSysFuncMan> sys_func_man_;
     TScriptRandom random_;
@@ -151,9 +173,7 @@ class TEngine final : public TParamHost {
     std::unique_ptr<TProject> project_;
     std::string start_failure_;
     std::unique_ptr<TScreenManager> screen_man_;
-    std::unique_ptr<TWholeFrameSource> present_source_;
-    TInputState input_state_;
-    TInputRouter input_{input_state_};
+    std::unique_ptr<TBasesPresentSource> present_source_;
 
     // The engine clock: milliseconds of counted frames, wrapping like the 32-bit value scripts see.
     uint32_t tick_count_ = 0;

@@ -34,6 +34,20 @@ std::string TEngineScriptHost::SaveFilePath() {
     return engine_.SaveFilePath(title_);
 }
 
+TTimerList& TEngineScriptHost::Events() {
+    return engine_.Events();
+}
+
+std::string TEngineScriptHost::ComponentName(int32_t handle) {
+    const TKisoObject* object = engine_.Bases() ? engine_.Bases()->Resolve(handle) : nullptr;
+    return object ? object->Name() : std::string();
+}
+
+int32_t TEngineScriptHost::FindComponent(std::string_view name) {
+    const TKisoObject* object = engine_.Bases() ? engine_.Bases()->FindComponent(name) : nullptr;
+    return object ? object->Handle() : 0;
+}
+
 TMsgAnswer TEngineScriptHost::ShowMessage(std::string_view text, std::string_view caption,
                                           TMsgIcon icon, TMsgButtons buttons) {
     return show_message_ ? show_message_(text, caption, icon, buttons) : TMsgAnswer::Cancel;

@@ -3,7 +3,6 @@
 #include <functional>
 #include <string>
 
-#include "script/eventqueue.h"
 #include "script/scripthost.h"
 
 namespace kiso {
@@ -29,19 +28,19 @@ class TEngineScriptHost final : public IScriptHost {
     platform::ITraceSink* TraceSink() override;
     TMsgAnswer ShowMessage(std::string_view text, std::string_view caption, TMsgIcon icon,
                            TMsgButtons buttons) override;
-    IEventQueue& Events() override { return events_; }
+    TTimerList& Events() override;
     // For the game's title, so the per-user folder can be named after it.
     std::string SaveFilePath() override;
+    std::string ComponentName(int32_t handle) override;
+    int32_t FindComponent(std::string_view name) override;
 
     // The window was asked to close (the game ended, or the player is to stop).
     bool CloseRequested() const { return close_requested_; }
     const std::string& Title() const { return title_; }
-    TEventQueue& Queue() { return events_; }
 
   private:
     TEngine& engine_;
     TShowMessage show_message_;
-    TEventQueue events_;
     std::string title_;
     bool close_requested_ = false;
 };

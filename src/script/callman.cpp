@@ -148,7 +148,7 @@ void TCallMan::Start(std::string_view page_name) {
     state_ = 0;
     stack_.Clear();
     sender_ = 0;
-    env_.host.Events().RemoveLevels(1, level_);
+    env_.host.Events().RemoveClaimRange(1, level_);
     level_ = 2;
 }
 
@@ -244,7 +244,7 @@ void TCallMan::AssignResult(const TStack& frame) {
                  env_.params, env_.funcs);
 }
 
-void TCallMan::DropEvent(const TEventEntry& entry, std::string_view why) {
+void TCallMan::DropEvent(const TTimerData& entry, std::string_view why) {
     if (platform::ITraceSink* sink = env_.host.TraceSink()) {
         char head[16];
         std::snprintf(head, sizeof head, "%.8x : ", static_cast<uint32_t>(env_.host.TickCount()));
@@ -256,7 +256,7 @@ void TCallMan::DropEvent(const TEventEntry& entry, std::string_view why) {
 
 bool TCallMan::StartEvent(int32_t level) {
     if (begun_ && IsValidPc(page_, pc_) && page_->Command(pc_).IsUninterruptible()) return false;
-    TEventEntry* entry = env_.host.Events().FirstPending();
+    TTimerData* entry = env_.host.Events().NextWaiting();
     if (!entry) return false;
     std::string page_part, label;
     SplitEventTarget(entry->handler, page_part, label);
@@ -292,7 +292,7 @@ bool TCallMan::StartEvent(int32_t level) {
         Trace("<Event>", *page_, line);
     }
     begun_ = false;
-    entry->level = level;
+    entry->claim = level;
     arguments_ = entry->arguments;
     sender_ = entry->component;
     state_ = 1;
@@ -300,7 +300,7 @@ bool TCallMan::StartEvent(int32_t level) {
 }
 
 void TCallMan::Run() {
-    IEventQueue& events = env_.host.Events();
+    TTimerList& events = env_.host.Events();
     for (;;) {
         bool leave = false;
         switch (state_) {
@@ -314,7 +314,7 @@ void TCallMan::Run() {
                         leave = true;
                         break;
                     case kHandlerReturned:
-                        events.RemoveLevels(1, 1);
+                        events.RemoveClaimRange(1, 1);
                         state_ = 0;
                         continue_ = true;
                         break;
@@ -341,7 +341,7 @@ void TCallMan::Run() {
                         break;
                     case kHandlerReturned:
                         --level_;
-                        events.RemoveLevels(level_, level_);
+                        events.RemoveClaimRange(level_, level_);
                         if (level_ <= 2) state_ = 2;
                         break;
                     case kYielded:
@@ -358,7 +358,7 @@ void TCallMan::Run() {
 void TCallMan::BackToMainFlow() {
     state_ = 0;
     level_ = 2;
-    env_.host.Events().RemoveRunning();
+    env_.host.Events().RemoveAllClaimed();
 }
 
 void TCallMan::JumpTo(std::string_view page_name, int32_t pc) {
@@ -425,7 +425,7 @@ void TCallMan::RedirectMainFlow(std::string_view page_name, int32_t target, int3
     } else {
         JumpTo(page_name, target);
     }
-    env_.host.Events().RemoveRunning();
+    env_.host.Events().RemoveAllClaimed();
 }
 
 }  // namespace kiso

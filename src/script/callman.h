@@ -9,9 +9,9 @@
 
 #include "base/bytestream.h"
 #include "base/lists.h"
+#include "display/timerlist.h"
 #include "expr/store.h"
 #include "expr/sysfuncs.h"
-#include "script/eventqueue.h"
 #include "script/page.h"
 #include "script/scripthost.h"
 
@@ -161,7 +161,7 @@ class TCallMan {
     void BackToMainFlow();
     void AssignResult(const TStack& frame);
     bool StartEvent(int32_t level);
-    void DropEvent(const TEventEntry& entry, std::string_view why);
+    void DropEvent(const TTimerData& entry, std::string_view why);
     // "%.8x : " with the clock, the prefix, the page name and the line in parentheses.
     void Trace(const char* prefix, const TPage& page, int32_t line);
     void EvictPages();

@@ -8,7 +8,7 @@
 
 namespace kiso {
 
-class IEventQueue;
+class TTimerList;
 
 enum class TMsgIcon { Information, Warning };
 enum class TMsgButtons { Ok, OkCancel };
@@ -36,7 +36,7 @@ class IScriptHost {
     virtual TMsgAnswer ShowMessage(std::string_view text, std::string_view caption, TMsgIcon icon,
                                    TMsgButtons buttons) = 0;
     // The event queue of the base list.
-    virtual IEventQueue& Events() = 0;
+    virtual TTimerList& Events() = 0;
 
     // The native path of save.dat (the folder of the first path argument, --save-dir, or the
     // per-user location). Asked once.

@@ -60,17 +60,26 @@ TEST_F(EngineScreenTest, DrawsEveryDrawDivisorthFrame) {
     ASSERT_NE(engine->ScreenMan(), nullptr);
     EXPECT_EQ(engine->ScreenMan()->FrameSurface()->Width(), 320);
     engine->SetDrawDivisor(3);
+    // Every frame changes the whole screen; only every third one is drawn and shown.
+    auto frame = [&](uint32_t ms) {
+        engine->Bases()->ActiveBase().InvalidateAll();
+        engine->Advance(ms);
+    };
     for (int i = 0; i < 9; ++i)
-        engine->Advance(15);
+        frame(15);
     EXPECT_EQ(display_.presents, 3);
     EXPECT_EQ(display_.last_areas[0].source, (TRect{0, 0, 320, 240}));
     EXPECT_EQ(engine->UpdateCount(), 9);
     // A stall is no frame: nothing is drawn either.
-    engine->Advance(300);
-    engine->Advance(15);
-    engine->Advance(15);
+    frame(300);
+    frame(15);
+    frame(15);
     EXPECT_EQ(display_.presents, 3);
-    engine->Advance(15);
+    frame(15);
+    EXPECT_EQ(display_.presents, 4);
+    // Nothing changed: nothing is shown.
+    for (int i = 0; i < 3; ++i)
+        engine->Advance(15);
     EXPECT_EQ(display_.presents, 4);
 }
 
@@ -112,12 +121,12 @@ TEST_F(EngineScreenTest, DeactivationPausesAndDropsHeldKeys) {
         auto engine = MakeEngine(false);
         engine->Activate();
         engine->Input().KeyDown(0x41, false);
-        EXPECT_TRUE(engine->InputState().KeyDown(0x41));
+        EXPECT_TRUE(engine->Bases()->IsKeyDown(0x41));
         engine->Deactivate();
         EXPECT_EQ(engine->Paused(), pause_inactive);
-        EXPECT_FALSE(engine->InputState().KeyDown(0x41));
+        EXPECT_FALSE(engine->Bases()->IsKeyDown(0x41));
         engine->Input().KeyDown(0x42, false);
-        EXPECT_EQ(engine->InputState().KeyDown(0x42), !pause_inactive);
+        EXPECT_EQ(engine->Bases()->IsKeyDown(0x42), !pause_inactive);
         engine->Activate();
         EXPECT_FALSE(engine->Paused());
     }
@@ -126,9 +135,10 @@ TEST_F(EngineScreenTest, DeactivationPausesAndDropsHeldKeys) {
 TEST_F(EngineScreenTest, ShutsDownInOrderWithTraceLabels) {
     auto engine = MakeEngine();
     engine.reset();
-    EXPECT_EQ(trace_.Lines(), (std::vector<std::string>{
-                                  "TProject.Create", "MediaInit", "Project.Free", "SysFuncMan.Free",
-                                  "ParamMan.Free", "MediaFinal", "ScreenMan.Free"}));
+    EXPECT_EQ(trace_.Lines(),
+              (std::vector<std::string>{"TProject.Create", "MediaInit", "Project.Free",
+                                        "SysFuncMan.Free", "ParamMan.Free", "KisoFinalize",
+                                        "Bases.Free", "MediaFinal", "ScreenMan.Free"}));
 }
 
 TEST_F(EngineScreenTest, ScriptedInputAndShotsOfAHeadlessRun) {
@@ -139,11 +149,11 @@ TEST_F(EngineScreenTest, ScriptedInputAndShotsOfAHeadlessRun) {
                          {3, TInputEvent::Kind::Down, TInputEvent::kRight, 0},
                          {4, TInputEvent::Kind::Activate, 0, 0}});
     replay.Apply(1, *engine);
-    EXPECT_EQ(engine->InputState().MouseX(), 10);
-    EXPECT_FALSE(engine->InputState().KeyDown(13));
+    EXPECT_EQ(engine->Bases()->ActiveBase().mouse_x, 10);
+    EXPECT_FALSE(engine->Bases()->IsKeyDown(13));
     replay.Apply(3, *engine);
-    EXPECT_TRUE(engine->InputState().KeyDown(13));
-    EXPECT_TRUE(engine->InputState().RightHeld());
+    EXPECT_TRUE(engine->Bases()->IsKeyDown(13));
+    EXPECT_TRUE(engine->Bases()->ActiveBase().right_down);
     replay.Apply(4, *engine);
     EXPECT_TRUE(engine->Paused());
 

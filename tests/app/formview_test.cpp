@@ -193,25 +193,25 @@ TEST_F(FormViewTest, RoutesInputToThePanel) {
     window_.events.push_back({TKind::KeyDown, 0, 0, 0, 0, 0x42, true});
     window_.events.push_back({TKind::Wheel, 0, 0, 0, 1});
     Pump();
-    const TInputState& state = form_->Engine()->InputState();
-    EXPECT_EQ(state.MouseX(), 30);
-    EXPECT_EQ(state.MouseY(), 50 - 22);
-    EXPECT_TRUE(state.LeftHeld());
-    EXPECT_TRUE(state.KeyDown(0x41));
+    TKisoBaseList& bases = *form_->Engine()->Bases();
+    EXPECT_EQ(bases.ActiveBase().mouse_x, 30);
+    EXPECT_EQ(bases.ActiveBase().mouse_y, 50 - 22);
+    EXPECT_TRUE(bases.ActiveBase().left_down);
+    EXPECT_TRUE(bases.IsKeyDown(0x41));
     // Auto-repeat is no press.
-    EXPECT_FALSE(state.KeyDown(0x42));
-    EXPECT_TRUE(state.WheelUp());
+    EXPECT_FALSE(bases.IsKeyDown(0x42));
+    EXPECT_TRUE(bases.ActiveBase().wheel_up_latch);
     // A press on the toolbar is the toolbar's.
     window_.events.push_back({TKind::MouseUp, 30, 50, platform::TWindowEvent::kLeft});
     window_.events.push_back({TKind::MouseDown, 200, 10, platform::TWindowEvent::kRight});
     Pump();
-    EXPECT_FALSE(state.RightHeld());
+    EXPECT_FALSE(bases.ActiveBase().right_down);
 
     // Losing the focus pauses the game and lets go of the keys.
     window_.events.push_back({TKind::Deactivate});
     Pump();
     EXPECT_TRUE(form_->Paused());
-    EXPECT_FALSE(state.KeyDown(0x41));
+    EXPECT_FALSE(bases.IsKeyDown(0x41));
 
     form_->SetCursorX(12);
     EXPECT_EQ(window_.cursor_x, 12);

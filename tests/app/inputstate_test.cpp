@@ -2,13 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include "support/recording_input.h"
+
 namespace kiso {
 namespace {
 
 using TButton = TInputRouter::TButton;
 
 TEST(InputRouter, TakesInputOnlyWhileActive) {
-    TInputState state;
+    test::TRecordingInput state;
     TInputRouter input(state);
     input.MouseDown(TButton::Left);
     input.KeyDown(0x41, false);
@@ -36,7 +38,7 @@ TEST(InputRouter, TakesInputOnlyWhileActive) {
 }
 
 TEST(InputRouter, KeysBelow256WithoutAutoRepeat) {
-    TInputState state;
+    test::TRecordingInput state;
     TInputRouter input(state);
     input.SetActive(true);
     input.KeyDown(0x0D, true);

@@ -324,7 +324,7 @@ TEST_F(EventTest, AWaitingHandlerLetsASecondLevelHandlerRun) {
     // The nested handler's entry went when it returned; the first handler's stays.
     ASSERT_EQ(host.events.Count(), 1u);
     EXPECT_EQ(host.events.Entries().front().handler, "h1.ksb");
-    EXPECT_EQ(host.events.Entries().front().level, 1);
+    EXPECT_EQ(host.events.Entries().front().claim, 1);
     Tick(3);
     EXPECT_EQ(Int("a"), 11);
     EXPECT_EQ(host.events.Count(), 0u);

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "display/timerlist.h"
 #include "expr/paramhost.h"
 #include "expr/store.h"
 #include "expr/sysfuncs.h"
 #include "platform/trace.h"
 #include "script/callman.h"
-#include "script/eventqueue.h"
 #include "script/scripthost.h"
 
 namespace kiso::test {
@@ -32,7 +32,7 @@ class FakeHost : public IScriptHost {
         messages.emplace_back(text);
         return answers.empty() ? TMsgAnswer::Ok : Next();
     }
-    IEventQueue& Events() override { return events; }
+    TTimerList& Events() override { return events; }
     std::string SaveFilePath() override { return save_path; }
     std::string ComponentName(int32_t handle) override {
         auto found = components.find(handle);
@@ -60,7 +60,7 @@ class FakeHost : public IScriptHost {
     platform::TMemoryTraceSink trace;
     std::vector<std::string> messages;
     std::vector<TMsgAnswer> answers;
-    TEventQueue events;
+    TTimerList events;
     std::string save_path = "/nonexistent/save.dat";
     std::map<int32_t, std::string> components;
 };
@@ -134,11 +134,7 @@ class ScriptTest : public ::testing::Test {
     }
     void Post(const std::string& handler, int32_t component = 0,
               std::vector<std::string> args = {}) {
-        TEventEntry e;
-        e.component = component;
-        e.handler = handler;
-        e.arguments = std::move(args);
-        host.events.Post(std::move(e));
+        host.events.Add(component, handler, std::move(args), 0);
     }
 
     FakeHost host;
