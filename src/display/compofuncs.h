@@ -1,0 +1,14 @@
+#pragma once
+
+#include "display/baselist.h"
+#include "expr/sysfuncs.h"
+
+namespace kiso {
+
+// The system functions that read and change components, working on the registry bases: GetProp,
+// SetProp, Exists, ListCompo, ToClientX/Y, ToScreenX/Y, InPrimary, InCabinet and IndexOfMenu,
+// and the kind GetProp's result takes. A component that is not there makes a function write no
+// result unless it has its own answer for that case. bases must outlive the calls.
+void RegisterComponentFunctions(TSysFuncMan& funcs, TKisoBaseList& bases);
+
+}  // namespace kiso
