@@ -193,7 +193,8 @@ bool IsPlainTemp(std::string_view name) {
            name != kResultTemp;
 }
 
-void WriteOperand(TByteWriter& out, const std::string& text) {
+void WriteOperand(TByteWriter& out, const std::string& text, TConstantLookup constants) {
+    int32_t constant = 0;
     if (int32_t i; TryStrToInt(text, i)) {
         out.WriteByte(1);
         out.WriteInt32(i);
@@ -206,6 +207,9 @@ void WriteOperand(TByteWriter& out, const std::string& text) {
     } else if (text.size() > 1 && text.front() == '"' && text.back() == '"') {
         out.WriteByte(4);
         out.WriteString(std::string_view(text).substr(1, text.size() - 2));
+    } else if (constants && constants(text, constant)) {
+        out.WriteByte(1);
+        out.WriteInt32(constant);
     } else {
         out.WriteByte(0);
         out.WriteString(text);
@@ -477,7 +481,7 @@ void TBuildKisoParser::WriteCompiled(TByteWriter& out) const {
             out.WriteCount(op.Operands.size());
         }
         for (size_t i = first_operand; i < op.Operands.size(); ++i)
-            WriteOperand(out, op.Operands[i]);
+            WriteOperand(out, op.Operands[i], constants_);
     }
 }
 

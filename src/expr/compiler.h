@@ -20,6 +20,10 @@ struct TBuildOpeData {
     bool operator==(const TBuildOpeData&) const = default;
 };
 
+// Named integer constants an authoring tool writes as literals (the component model's PR_ and LT_
+// names); the player's own run-time compiling knows none, as a name is a variable there.
+using TConstantLookup = bool (*)(std::string_view name, int32_t& value);
+
 // Compiles expression text into a flat list of three-address operations through temporaries,
 // and writes the byte form the player loads.
 class TBuildKisoParser {
@@ -29,6 +33,8 @@ class TBuildKisoParser {
     // Raises "\"%s\" 関数名がありません" for an unknown function and "NAME 引数の数が不正です" for
     // a wrong number of arguments.
     void WriteCompiled(TByteWriter& out) const;
+    // Operands that are names of constants are written as integer literals.
+    void SetConstants(TConstantLookup constants) { constants_ = constants; }
 
     const std::vector<TBuildOpeData>& Ops() const { return ops_; }
     int32_t TempCounter() const { return temp_counter_; }
@@ -51,6 +57,7 @@ class TBuildKisoParser {
 
     std::vector<TBuildOpeData> ops_;
     int32_t temp_counter_ = 0;
+    TConstantLookup constants_ = nullptr;
 };
 
 }  // namespace kiso

@@ -145,8 +145,9 @@ void TKisoParser::CopyFrom(const TKisoParser& other) {
     has_result_ = false;
 }
 
-void CompileExpression(std::string_view text, TKisoParser& parser) {
+void CompileExpression(std::string_view text, TKisoParser& parser, TConstantLookup constants) {
     TBuildKisoParser builder;
+    builder.SetConstants(constants);
     builder.Compile(text);
     std::string bytes;
     TByteWriter writer(bytes);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/bytestream.h"
+#include "expr/compiler.h"
 #include "expr/opcodes.h"
 #include "expr/values.h"
 
@@ -79,8 +80,10 @@ class TKisoParser {
 };
 
 // Compiles text and loads its byte form into parser: the path every expression compiled at run
-// time takes. Raises the compiler's errors.
-void CompileExpression(std::string_view text, TKisoParser& parser);
+// time takes (without constants), and that of the authoring tools (with them). Raises the
+// compiler's errors.
+void CompileExpression(std::string_view text, TKisoParser& parser,
+                       TConstantLookup constants = nullptr);
 
 // The run-time compile-and-run path: false for empty text or text that does not compile (the
 // error is dropped); true once it ran, whatever happened while it ran.

@@ -8,6 +8,7 @@
 #include "base/cp932.h"
 #include "base/errors.h"
 #include "base/sjis.h"
+#include "display/props.h"
 #include "expr/compiler.h"
 #include "expr/convert.h"
 #include "expr/functable.h"
@@ -223,6 +224,7 @@ class TDecompiler {
 bool CompilesTo(const std::string& text, const std::string& bytes) {
     try {
         TBuildKisoParser builder;
+        builder.SetConstants(FindScriptConstant);
         builder.Compile(text);
         std::string compiled;
         TByteWriter out(compiled);

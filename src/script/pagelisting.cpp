@@ -7,6 +7,7 @@
 #include "base/cp932.h"
 #include "base/errors.h"
 #include "base/sjis.h"
+#include "display/props.h"
 #include "expr/compiler.h"
 #include "script/controlcoms.h"
 #include "script/exprsource.h"
@@ -176,7 +177,7 @@ std::string ExprText(const TKisoParser& expr) {
 bool IsFallback(const TKisoParser& expr, const char* fallback) {
     if (!fallback) return false;
     TKisoParser compiled;
-    CompileExpression(fallback, compiled);
+    CompileExpression(fallback, compiled, FindScriptConstant);
     return ExpressionBytes(compiled) == ExpressionBytes(expr);
 }
 
@@ -446,7 +447,7 @@ void ParseExpression(std::string_view value, TKisoParser& expr) {
         expr.CopyFrom(TKisoParser());
         return;
     }
-    CompileExpression(Utf8ToCp932(source), expr);
+    CompileExpression(Utf8ToCp932(source), expr, FindScriptConstant);
 }
 
 int64_t ParseInteger(std::string_view value, int64_t low, int64_t high) {
@@ -519,7 +520,7 @@ class TListingReader : public TFieldVisitor {
         if (const TToken* t = Single())
             ParseExpression(t->value, e);
         else if (f.fallback)
-            CompileExpression(f.fallback, e);
+            CompileExpression(f.fallback, e, FindScriptConstant);
     }
     void ExprList(TField, TExprList& list) override {
         list.clear();

@@ -223,5 +223,30 @@ TEST(Compiler, WritesEachOperandClass) {
     EXPECT_NE(lit_bytes.find(others), std::string::npos);
 }
 
+// The authoring tools write named constants as integers; without a lookup a name stays a
+// variable, as in the player's own run-time compiling.
+TEST(Compiler, ConstantsBecomeIntegersOnlyWithALookup) {
+    const TConstantLookup lookup = [](std::string_view name, int32_t& value) {
+        if (name != "PR_LEFT") return false;
+        value = 3;
+        return true;
+    };
+    TBuildKisoParser with;
+    with.SetConstants(lookup);
+    with.Compile("x = PR_LEFT + PR_TOP");
+    std::string bytes;
+    TByteWriter out(bytes);
+    with.WriteCompiled(out);
+    std::string constant, variable;
+    TByteWriter c(constant), v(variable);
+    c.WriteByte(1);
+    c.WriteInt32(3);
+    v.WriteByte(0);
+    v.WriteString("PR_TOP");
+    EXPECT_NE(bytes.find(constant), std::string::npos);
+    EXPECT_NE(bytes.find(variable), std::string::npos);
+    EXPECT_EQ(Written("x = PR_LEFT").find(constant), std::string::npos);
+}
+
 }  // namespace
 }  // namespace kiso

@@ -151,6 +151,25 @@ TEST(PageListingTest, SourceTextIsShownWhereItCompilesBack) {
     EXPECT_NE(listing.find(Cp932ToUtf8("ソー表")), std::string::npos) << listing;
 }
 
+// Listings are written like the authoring tool's sources: PR_ and LT_ names are numbers. A
+// stored variable that happens to carry such a name still comes back exactly.
+TEST(PageListingTest, ComponentConstantsAreNumbers) {
+    TPage page("t.ksb");
+    BuildPageFromListing("Calc x = PR_LEFT + LT_CABINET\n", page);
+    std::string expected;
+    TByteWriter out(expected);
+    out.WriteByte(1);
+    out.WriteInt32(3);
+    out.WriteByte(1);
+    out.WriteInt32(27);
+    EXPECT_NE(SaveBytes(page).find(expected), std::string::npos);
+
+    PageEncoder stored;
+    stored.Calc(0, "x = PR_LEFT");
+    const std::string bytes = stored.Build();
+    EXPECT_EQ(Diff(RoundTrip(bytes), bytes), "");
+}
+
 class HandWrittenTest : public ScriptTest {};
 
 TEST_F(HandWrittenTest, AListingBuildsTheBlocksLoopsAndTargetsItSays) {

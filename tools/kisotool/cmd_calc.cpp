@@ -10,6 +10,7 @@
 #include "base/cp932.h"
 #include "base/errors.h"
 #include "command.h"
+#include "display/props.h"
 #include "expr/paramhost.h"
 #include "expr/parser.h"
 #include "expr/store.h"
@@ -73,7 +74,7 @@ void ReportError(const std::string& sjis_message) {
 bool Evaluate(const std::string& text, TKisoParser& parser, TParamCollection& params,
               const TSysFuncMan& funcs) {
     try {
-        CompileExpression(text, parser);
+        CompileExpression(text, parser, FindScriptConstant);
     } catch (const EKisoError& e) {
         ReportError(e.what());
         return false;

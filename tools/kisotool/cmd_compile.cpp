@@ -4,6 +4,7 @@
 #include "base/bytestream.h"
 #include "base/cp932.h"
 #include "command.h"
+#include "display/props.h"
 #include "expr/compiler.h"
 #include "expr/listing.h"
 #include "expr/parser.h"
@@ -20,6 +21,7 @@ const Command kCommand = {"compile", "EXPR",
 int Run(const Args& args) {
     if (args.size() != 1) return UsageError(kCommand, "one expression expected");
     TBuildKisoParser builder;
+    builder.SetConstants(FindScriptConstant);
     builder.Compile(Utf8ToCp932(args[0]));
     std::string bytes;
     TByteWriter writer(bytes);
