@@ -2,6 +2,7 @@
 
 #include "app/datasources.h"
 #include "app/kisodll.h"
+#include "display/compofuncs.h"
 #include "expr/sysfunc_groups.h"
 #include "platform/files.h"
 
@@ -19,6 +20,7 @@ TEngine::TEngine(TEngineEnvironment environment)
     param_man_ = std::make_unique<TParamCollection>(*this);
     sys_func_man_ = std::make_unique<TSysFuncMan>();
     RegisterValueFunctions(*sys_func_man_, *param_man_, random_);
+    RegisterComponentFunctions(*sys_func_man_, *bases_);
     InitEngine();
 }
 
