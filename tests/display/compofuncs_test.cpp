@@ -68,8 +68,10 @@ class ComponentFunctions : public ::testing::Test {
         const TCustomParam& names = *params_.Find("names")->Value();
         if (names.Dims().empty()) return "scalar:" + names.GetStr();
         std::string text;
-        for (int32_t i = 0; i < names.GetCount(); ++i)
-            text += (i ? "|" : "") + names.GetStrAt(i);
+        for (int32_t i = 0; i < names.GetCount(); ++i) {
+            if (i) text += '|';
+            text += names.GetStrAt(i);
+        }
         return text;
     }
 
