@@ -73,12 +73,12 @@ TKisoBaseList::TKisoBaseList() {
 }
 
 TKisoBaseList::~TKisoBaseList() {
-    // Children first, so no control outlives the parent it points at.
-    while (!objects_.empty()) {
-        TKisoObject& last = *objects_.rbegin()->second;
-        if (TKisoControl* c = last.AsControl()) c->DetachFromParent();
-        objects_.erase(std::prev(objects_.end()));
+    // A control may sit under one created after it, so every link is cut before any control
+    // is freed.
+    for (const auto& [handle, object] : objects_) {
+        if (TKisoControl* c = object->AsControl()) c->DetachFromParent();
     }
+    objects_.clear();
 }
 
 int32_t TKisoBaseList::Register(std::unique_ptr<TKisoObject> object) {

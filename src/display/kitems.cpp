@@ -84,6 +84,9 @@ bool Implements(const TKisoObject& object, uint8_t id) {
     return control && control->IsBase() && IsControlsRow(id);
 }
 
+// The deepest level of children a save block may hold below a base.
+constexpr int kMaxLoadedDepth = 256;
+
 int32_t Trunc256(int64_t v, int32_t zoom) {
     return static_cast<int32_t>(v * zoom / 256);
 }
@@ -889,7 +892,16 @@ void TKisoControl::LoadFromStream(TByteReader& in, int32_t version) {
 
 void TKisoControl::LoadChildren(TByteReader& in, int32_t version) {
     // A kind byte and the smallest object block: an empty name and a priority.
+    const size_t count_at = in.Position();
     const int32_t count = in.ReadCount(1 + 4 + 4);
+    // Reading, drawing and hit-testing recurse once per level; a damaged block must not nest
+    // deeper than any game does and run the stack out.
+    int depth = 0;
+    for (const TKisoControl* c = this; c->parent_; c = c->parent_)
+        ++depth;
+    if (count > 0 && depth >= kMaxLoadedDepth)
+        in.Fail("children nested deeper than " + std::to_string(kMaxLoadedDepth) + " levels",
+                count_at);
     TKisoBaseList* list = Owner();
     for (int32_t i = 0; i < count; ++i) {
         const size_t at = in.Position();

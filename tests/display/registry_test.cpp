@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -275,6 +276,17 @@ TEST(Tree, ParentingRules) {
     EXPECT_EQ(list.Resolve(c_handle), nullptr);
     EXPECT_TRUE(list.Base(1).Children().empty());
     EXPECT_EQ(list.GetObjectCount(), 1);
+}
+
+TEST(Tree, AListGoesAwayWithControlsUnderNewerOnes) {
+    // Creation order says nothing about the tree once scripts move controls.
+    auto list = std::make_unique<TKisoBaseList>();
+    TKisoControl& older = NewBox(*list, "older", &list->Base(0));
+    TKisoControl& newer = NewBox(*list, "newer", &list->Base(0));
+    TKisoControl& newest = NewBox(*list, "newest", nullptr);
+    older.SetParent(&newer);
+    newer.SetParent(&newest);
+    list.reset();
 }
 
 }  // namespace
