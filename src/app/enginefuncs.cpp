@@ -1,0 +1,87 @@
+// Game-file and display-mode functions. The project and the screen manager they reach come and go
+// while the dispatcher lives, so each call asks for them afresh instead of keeping them.
+#include "app/enginefuncs.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "expr/store.h"
+#include "expr/sysfunc_args.h"
+
+namespace kiso {
+namespace {
+
+// The lines of a text file as a string list reads them: CR LF, CR or LF end a line, and a line
+// break at the very end adds no empty line. No Shift-JIS trail byte is a CR or an LF, so the bytes
+// need no character scan and stay as they are.
+std::vector<std::string> SplitLines(std::string_view text) {
+    std::vector<std::string> lines;
+    TArrayTextBudget budget;
+    for (size_t i = 0; i < text.size();) {
+        const size_t end = std::min(text.find_first_of("\r\n", i), text.size());
+        budget.AddElement(text.substr(i, end - i));
+        lines.emplace_back(text.substr(i, end - i));
+        i = end;
+        if (i < text.size() && text[i] == '\r') ++i;
+        if (i < text.size() && text[i] == '\n') ++i;
+    }
+    return lines;
+}
+
+void FileExists(TVrFileManager& files, TParamCollectionItem& dest, TCallArgs& a) {
+    const std::string name = a.Str(0);
+    dest.SetFlag(!name.empty() && files.VfmExists(name) ? 1 : 0);
+}
+
+// A file without lines leaves the variable as it was.
+void LoadTextFile(TVrFileManager& files, const TFileCheck& ensure_file, TParamCollectionItem& dest,
+                  TCallArgs& a) {
+    const std::string name = a.Str(1);
+    if (!ensure_file(name)) return;
+    const std::vector<std::string> lines = SplitLines(files.ReadFile(name));
+    if (lines.empty()) return;
+    TCustomParam& target = a.Out(0);
+    const std::array<int32_t, 1> sizes = {static_cast<int32_t>(lines.size())};
+    target.SetDims(sizes);
+    for (size_t i = 0; i < lines.size(); ++i)
+        target.SetStrAt(static_cast<int32_t>(i), lines[i]);
+    dest.SetFlag(1);
+}
+
+// The mode's fields are unsigned as the display reports them; scripts see their 32 bits as
+// integers.
+void GetDisplayMode(const TScreenAccess& screen, TParamCollectionItem& dest, TCallArgs& a) {
+    const TScreenManager* manager = screen();
+    const int32_t index = a.Int(0);
+    if (!manager || index < 0 || index >= manager->ModeCount()) return;
+    const platform::TDisplayMode mode = manager->GetMode(index);
+    a.Out(1).SetInt(static_cast<int32_t>(mode.Width));
+    a.Out(2).SetInt(static_cast<int32_t>(mode.Height));
+    a.Out(3).SetInt(static_cast<int32_t>(mode.BitCount));
+    a.Out(4).SetInt(static_cast<int32_t>(mode.RefreshRate));
+    dest.SetFlag(1);
+}
+
+}  // namespace
+
+void RegisterEngineFunctions(TSysFuncMan& funcs, TVrFileManager& files, TFileCheck ensure_file,
+                             TScreenAccess screen) {
+    RegisterFunctions(
+        funcs,
+        {
+            {"FileExists",
+             [&files](TParamCollectionItem& dest, TCallArgs& a) { FileExists(files, dest, a); }},
+            {"LoadTextFile", [&files, ensure_file = std::move(ensure_file)](
+                                 TParamCollectionItem& dest,
+                                 TCallArgs& a) { LoadTextFile(files, ensure_file, dest, a); }},
+            {"GetDisplayMode",
+             [screen = std::move(screen)](TParamCollectionItem& dest, TCallArgs& a) {
+                 GetDisplayMode(screen, dest, a);
+             }},
+        });
+}
+
+}  // namespace kiso
