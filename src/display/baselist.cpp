@@ -81,7 +81,7 @@ TKisoBaseList::~TKisoBaseList() {
     objects_.clear();
 }
 
-int32_t TKisoBaseList::Register(std::unique_ptr<TKisoObject> object) {
+int32_t TKisoBaseList::RegisterObject(std::unique_ptr<TKisoObject> object) {
     const int32_t handle = next_handle_++;
     object->SetHandle(handle);
     TKisoObject& o = *object;
@@ -120,7 +120,7 @@ TKisoObject* TKisoBaseList::CreateComponent(uint8_t kind_byte) {
         }
     }
     TKisoObject* created = object.get();
-    Register(std::move(object));
+    RegisterObject(std::move(object));
     if (created->AsControl() && !Focused()) RequestRefocus();
     return created;
 }
@@ -555,7 +555,7 @@ void TKisoBaseList::SaveToStream(TByteWriter& out) const {
     out.WriteString(focused ? focused->Name() : std::string());
 }
 
-void TKisoBaseList::ResetAll() {
+void TKisoBaseList::Reset() {
     const int32_t width = width_, height = height_;
     const int32_t mouse_x = bases_[0]->mouse_x, mouse_y = bases_[0]->mouse_y;
     events_.Clear();
@@ -590,12 +590,13 @@ void TKisoBaseList::ResetAll() {
 }
 
 void TKisoBaseList::LoadFromStream(TByteReader& in, int32_t version) {
-    ResetAll();
+    Reset();
     try {
         SetSize(8, 8);
         const int32_t width = in.ReadInt32();
         const int32_t height = in.ReadInt32();
-        if (width < 0 || height < 0 || width > 32767 || height > 32767)
+        // No game screen comes near this; the bases' surfaces are allocated at that size.
+        if (width < 0 || height < 0 || int64_t{width} * height > kMaxScreenPixels)
             in.Fail("screen size", in.Position() - 8);
         SetSize(width, height);
         active_ = in.ReadInt32() & 1;
@@ -616,7 +617,12 @@ void TKisoBaseList::LoadFromStream(TByteReader& in, int32_t version) {
             object->LoadFromStream(in, version);
         }
         events_.LoadFromStream(in, version, [this](std::string_view name) {
-            const TKisoObject* object = FindComponent(name);
+            // A base's event names the base itself: as a script alias the same name would mean
+            // the active or the other base, which moves the event to the wrong layer whenever
+            // base 1 is the active one.
+            const TKisoObject* object = name == kBaseName[0]   ? bases_[0].get()
+                                        : name == kBaseName[1] ? bases_[1].get()
+                                                               : FindComponent(name);
             return object ? object->Handle() : 0;
         });
         if (version > 118) {
@@ -629,7 +635,7 @@ void TKisoBaseList::LoadFromStream(TByteReader& in, int32_t version) {
             }
         }
     } catch (...) {
-        ResetAll();
+        Reset();
         throw;
     }
 }

@@ -76,6 +76,8 @@ class TKisoBaseList {
     // The initial repeat delay and the repeat interval of held keys, ms.
     static constexpr int32_t kRepeatDelay = 300;
     static constexpr int32_t kRepeatInterval = 50;
+    // The largest screen a save may ask for.
+    static constexpr int64_t kMaxScreenPixels = int64_t{4096} * 4096;
 
     TKisoBaseList();
     ~TKisoBaseList();
@@ -83,6 +85,8 @@ class TKisoBaseList {
     TKisoBaseList& operator=(const TKisoBaseList&) = delete;
 
     // Registry.
+    // Registers a component made elsewhere (a kind's own parts); its handle.
+    int32_t RegisterObject(std::unique_ptr<TKisoObject> object);
     // A new, registered, automatically named component of the kind (low seven bits), or
     // nullptr for a kind without a class.
     TKisoObject* CreateComponent(uint8_t kind_byte);
@@ -162,6 +166,10 @@ class TKisoBaseList {
     std::function<void(const std::string&)> show_cursor;
     const std::string& CursorName() const { return cursor_name_; }
 
+    // Destroys every component, queued event and the focus, and makes both bases anew (the
+    // reset command, and the first step of loading).
+    void Reset();
+
     void SaveToStream(TByteWriter& out) const;
     // The whole block is checked as it is read; a fault leaves the list reset and raises.
     void LoadFromStream(TByteReader& in, int32_t version);
@@ -169,7 +177,6 @@ class TKisoBaseList {
   private:
     friend class TKisoControl;
 
-    int32_t Register(std::unique_ptr<TKisoObject> object);
     void Unregister(TKisoObject& object);
     void IndexName(const TKisoObject& object, bool add);
     std::string FreeSuffixName(const std::string& name) const;
@@ -179,7 +186,6 @@ class TKisoBaseList {
     void SetCursorFor(TKisoControl& target);
     void DrawBase(TKisoBase& base);
     void DestroyTree(TKisoObject& object);
-    void ResetAll();
     void SaveComponentBlock(TByteWriter& out, const TKisoObject& object) const;
 
     std::array<std::unique_ptr<TKisoBase>, 2> bases_;

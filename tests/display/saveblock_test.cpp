@@ -389,6 +389,20 @@ void ExpectReset(const TKisoBaseList& list) {
     EXPECT_EQ(list.FindComponent("panel"), nullptr);
 }
 
+// A base's event stays with that base across a save, whichever base is the active one.
+TEST(SaveBlock, EventsOfABaseStayWithIt) {
+    TKisoBaseList list;
+    list.SetSize(32, 32);
+    list.SetActiveBase(1);
+    list.Events().Add(list.Base(1).Handle(), "h.ksb", {}, PR_ONMOUSEIN);
+    list.Events().Add(list.Base(0).Handle(), "g.ksb", {}, PR_ONMOUSEIN);
+    TKisoBaseList loaded;
+    Load(loaded, Save(list), kNewest);
+    ASSERT_EQ(loaded.Events().Count(), 2u);
+    EXPECT_EQ(loaded.Events().Entries().front().component, loaded.Base(1).Handle());
+    EXPECT_EQ(loaded.Events().Entries().back().component, loaded.Base(0).Handle());
+}
+
 TEST(SaveBlock, EveryTruncationFailsAndLeavesAnEmptyList) {
     TKisoBaseList source;
     Populate(source);
