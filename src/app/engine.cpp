@@ -1,6 +1,7 @@
 #include "app/engine.h"
 
 #include "app/datasources.h"
+#include "app/enginefuncs.h"
 #include "app/kisodll.h"
 #include "display/compofuncs.h"
 #include "expr/sysfunc_groups.h"
@@ -21,6 +22,12 @@ TEngine::TEngine(TEngineEnvironment environment)
     sys_func_man_ = std::make_unique<TSysFuncMan>();
     RegisterValueFunctions(*sys_func_man_, *param_man_, random_);
     RegisterComponentFunctions(*sys_func_man_, *bases_);
+    RegisterEngineFunctions(
+        *sys_func_man_, files_,
+        [this](std::string_view name) {
+            return project_ ? project_->EnsureFile(name) : files_.VfmExists(name);
+        },
+        [this]() -> const TScreenManager* { return screen_man_.get(); });
     InitEngine();
 }
 
@@ -57,7 +64,10 @@ void TEngine::MediaInit() {
 
 void TEngine::ShutdownEngine() {
     Trace("Project.Free");
-    project_.reset();
+    // The exit page runs while the project is being destroyed and may read the screen size, the
+    // title or the sender through it: it stays reachable until it is gone.
+    delete project_.get();
+    (void)project_.release();
     terminating_ = true;
     Trace("SysFuncMan.Free");
     sys_func_man_.reset();

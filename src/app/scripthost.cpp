@@ -43,6 +43,10 @@ std::string TEngineScriptHost::ComponentName(int32_t handle) {
     return object ? object->Name() : std::string();
 }
 
+void TEngineScriptHost::ResetWorld() {
+    if (engine_.Bases()) engine_.Bases()->Reset();
+}
+
 int32_t TEngineScriptHost::FindComponent(std::string_view name) {
     const TKisoObject* object = engine_.Bases() ? engine_.Bases()->FindComponent(name) : nullptr;
     return object ? object->Handle() : 0;

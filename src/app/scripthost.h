@@ -33,6 +33,7 @@ class TEngineScriptHost final : public IScriptHost {
     std::string SaveFilePath() override;
     std::string ComponentName(int32_t handle) override;
     int32_t FindComponent(std::string_view name) override;
+    void ResetWorld() override;
 
     // The window was asked to close (the game ended, or the player is to stop).
     bool CloseRequested() const { return close_requested_; }

@@ -23,6 +23,7 @@ class EngineEventsTest : public ::testing::Test {
                   "Calc clicks = clicks + 1\nCalc at = @ParamStr[0] ++ \",\" ++ @ParamStr[1]\n"
                   "Calc who = @Sender\n");
         WritePage("key.ksb", "Calc keys = keys ++ @ParamStr[0] ++ \";\"\n");
+        WritePage("reset.ksb", "Reset start.ksb 0\n");
         TEngineEnvironment environment;
         environment.media_roots = std::make_unique<platform::TFixedMediaRoots>();
         environment.paths = {dir_.path().string()};
@@ -103,6 +104,21 @@ TEST_F(EngineEventsTest, KeysGoToTheFocusedControl) {
     Run({{1, TInputEvent::Kind::Key, 0x41, 1}, {3, TInputEvent::Kind::Key, 0x41, 0}}, 4);
     EXPECT_EQ(engine_->ParamMan().Find("@ActiveCompo")->GetStr(), "field");
     EXPECT_EQ(Str("keys"), "65;");
+}
+
+// The reset command starts the game over with no components left and a fresh pair of layers.
+TEST_F(EngineEventsTest, ResetClearsTheComponentTree) {
+    TKisoControl& box = Box("button", 100, 50);
+    SetHandler(box, PR_ONLBTNDOWN, "reset.ksb");
+    Box("other", 0, 0);
+    const int32_t old_base = engine_->Bases()->ActiveBase().Handle();
+    Run({{1, TInputEvent::Kind::Move, 110, 65},
+         {2, TInputEvent::Kind::Down, TInputEvent::kLeft, 0}},
+        4);
+    EXPECT_EQ(engine_->Bases()->GetObjectCount(), 0);
+    EXPECT_NE(engine_->Bases()->ActiveBase().Handle(), old_base);
+    EXPECT_EQ(engine_->Bases()->ActiveBase().Width(), 320);
+    EXPECT_TRUE(engine_->Events().Entries().empty());
 }
 
 }  // namespace
