@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "base/errors.h"
 
@@ -11,6 +12,7 @@ namespace {
 
 constexpr size_t kDeflateMaxRatio = 1032;
 constexpr size_t kZlibChunk = uInt{1} << 30;  // what one zlib call can take or give at most
+constexpr size_t kInflateChunk = 64 * 1024;
 
 }  // namespace
 
@@ -42,25 +44,23 @@ std::string Decompress(std::string_view compressed, const std::string& what) {
     const size_t limit = std::min(kMaxInflatedSize, compressed.size() * kDeflateMaxRatio + 64);
     z_stream z{};
     if (inflateInit(&z) != Z_OK) throw EKisoError("zlib: inflateInit failed");
-    // Entries are mostly text and pictures that deflate 3 to 8 times: guessing high once costs
-    // less than growing (and copying) twice.
-    std::string out(std::min(limit, std::max<size_t>(compressed.size() * 8, 4096)), '\0');
+    // Inflating through a small buffer that stays in the cache and appending costs less than
+    // clearing a large guess of the output first. Entries are mostly text and pictures that
+    // deflate 3 to 8 times.
+    std::string out;
+    out.reserve(std::min(limit, std::max<size_t>(compressed.size() * 4, 4096)));
+    std::vector<char> chunk(kInflateChunk);
     size_t in_left = compressed.size();
-    size_t produced = 0;
     z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.data()));
     int result = Z_OK;
-    while (result == Z_OK) {
-        if (produced == out.size()) {
-            if (out.size() == limit) break;
-            out.resize(std::min(limit, out.size() * 2));
-        }
-        z.next_out = reinterpret_cast<Bytef*>(out.data() + produced);
-        z.avail_out = static_cast<uInt>(std::min(out.size() - produced, kZlibChunk));
+    while (result == Z_OK && out.size() < limit) {
+        z.next_out = reinterpret_cast<Bytef*>(chunk.data());
+        z.avail_out = static_cast<uInt>(std::min(chunk.size(), limit - out.size()));
         z.avail_in = static_cast<uInt>(std::min(in_left, kZlibChunk));
         const uInt in_before = z.avail_in, out_before = z.avail_out;
         result = inflate(&z, Z_NO_FLUSH);
         in_left -= in_before - z.avail_in;
-        produced += out_before - z.avail_out;
+        out.append(chunk.data(), out_before - z.avail_out);
         if (result == Z_BUF_ERROR && z.avail_out != 0) break;  // the input ran out
         if (result == Z_BUF_ERROR) result = Z_OK;
     }
@@ -73,8 +73,7 @@ std::string Decompress(std::string_view compressed, const std::string& what) {
                                                   : "damaged data";
         throw EReadError("Stream read error: " + what + ": bad compressed data: " + why);
     }
-    out.resize(produced);
-    if (out.capacity() > 2 * produced + 4096) out.shrink_to_fit();
+    if (out.capacity() > 2 * out.size() + 4096) out.shrink_to_fit();
     return out;
 }
 
