@@ -95,10 +95,10 @@ void TKisoBaseList::Unregister(TKisoObject& object) {
     objects_.erase(object.Handle());
 }
 
-void TKisoBaseList::IndexName(const TKisoObject& object, bool add) {
+void TKisoBaseList::IndexName(TKisoObject& object, bool add) {
     if (object.Name().empty()) return;
     if (add) {
-        names_[object.Name()].insert(object.Handle());
+        names_[object.Name()].emplace(object.Handle(), &object);
         return;
     }
     const auto it = names_.find(object.Name());
@@ -147,8 +147,8 @@ TKisoObject* TKisoBaseList::FindComponent(std::string_view name) const {
     if (name.empty() || name == kBaseName[0]) return bases_[static_cast<size_t>(active_)].get();
     if (name == "\x01" || name == kBaseName[1])
         return bases_[static_cast<size_t>(active_ ^ 1)].get();
-    const auto it = names_.find(std::string(name));
-    return it != names_.end() ? Resolve(*it->second.begin()) : nullptr;
+    const auto it = names_.find(name);
+    return it != names_.end() ? it->second.begin()->second : nullptr;
 }
 
 TKisoControl* TKisoBaseList::FindContainer(std::string_view name) const {
@@ -156,10 +156,10 @@ TKisoControl* TKisoBaseList::FindContainer(std::string_view name) const {
     if (name == "\x01") return bases_[static_cast<size_t>(active_ ^ 1)].get();
     if (name == kBaseName[0]) return bases_[0].get();
     if (name == kBaseName[1]) return bases_[1].get();
-    const auto it = names_.find(std::string(name));
+    const auto it = names_.find(name);
     if (it == names_.end()) return nullptr;
-    for (int32_t handle : it->second) {
-        if (TKisoControl* control = ResolveControl(handle)) return control;
+    for (const auto& [handle, object] : it->second) {
+        if (TKisoControl* control = object->AsControl()) return control;
     }
     return nullptr;
 }
@@ -224,9 +224,9 @@ void TKisoBaseList::Rename(TKisoObject& object, std::string_view name) {
         const auto it = names_.find(wanted);
         TKisoObject* holder = nullptr;
         if (it != names_.end()) {
-            for (int32_t handle : it->second) {
+            for (const auto& [handle, other] : it->second) {
                 if (handle != object.Handle()) {
-                    holder = Resolve(handle);
+                    holder = other;
                     break;
                 }
             }

@@ -5,7 +5,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -178,7 +177,7 @@ class TKisoBaseList {
     friend class TKisoControl;
 
     void Unregister(TKisoObject& object);
-    void IndexName(const TKisoObject& object, bool add);
+    void IndexName(TKisoObject& object, bool add);
     std::string FreeSuffixName(const std::string& name) const;
     void UpdateOne(TKisoObject& object);
     void MouseStep(TKisoBase& base);
@@ -196,7 +195,16 @@ class TKisoBaseList {
     TTimerList events_;
     // Creation order is handle order.
     std::map<int32_t, std::unique_ptr<TKisoObject>> objects_;
-    std::unordered_map<std::string, std::set<int32_t>> names_;
+    // Looked up by string_view: scripts address components by name every frame.
+    struct TNameHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view name) const {
+            return std::hash<std::string_view>{}(name);
+        }
+    };
+    // The components of each name by handle; kept exactly in step with the registry.
+    std::unordered_map<std::string, std::map<int32_t, TKisoObject*>, TNameHash, std::equal_to<>>
+        names_;
     int32_t next_handle_ = 1;
     std::vector<int32_t> pending_release_;
     std::array<uint8_t, 256> key_down_{}, key_pushed_{}, key_pushed_prev_{}, key_repeated_{},
