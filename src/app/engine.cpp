@@ -3,9 +3,11 @@
 #include "app/datasources.h"
 #include "app/enginefuncs.h"
 #include "app/kisodll.h"
+#include "base/errors.h"
 #include "display/compofuncs.h"
 #include "expr/sysfunc_groups.h"
 #include "platform/files.h"
+#include "render/cursorfile.h"
 
 namespace kiso {
 
@@ -20,6 +22,10 @@ TEngine::TEngine(TEngineEnvironment environment)
     RegisterDataSources(files_, environment_.executable_path, environment_.paths);
     param_man_ = std::make_unique<TParamCollection>(*this);
     sys_func_man_ = std::make_unique<TSysFuncMan>();
+    bases_->default_cursor = [this] {
+        return param_man_ ? param_man_->CursorName() : std::string();
+    };
+    bases_->show_cursor = [this](const std::string& name) { ShowCursor(name); };
     RegisterValueFunctions(*sys_func_man_, *param_man_, random_);
     RegisterComponentFunctions(*sys_func_man_, *bases_);
     RegisterEngineFunctions(
@@ -142,6 +148,24 @@ void TEngine::Draw() {
     }
     bases_->Draw();
     screen_man_->Present(*present_source_);
+}
+
+void TEngine::ShowCursor(const std::string& name) {
+    IMainWindow* window = environment_.main_window;
+    if (!window) return;
+    if (name.empty()) {
+        window->SetPanelCursor(nullptr);
+        return;
+    }
+    try {
+        const std::string bytes = files_.ReadFile(name);
+        const TCursorImage cursor =
+            ReadCursorFile({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}, name);
+        window->SetPanelCursor(&cursor);
+    } catch (const EKisoError&) {
+        // A cursor file that is missing or damaged leaves the arrow; the game goes on.
+        window->SetPanelCursor(nullptr);
+    }
 }
 
 void TEngine::Trace(const char* label) const {

@@ -159,6 +159,8 @@ class TEngine final : public TParamHost {
     bool PauseInactive() const { return project_ && project_->PauseInactive(); }
     // Shows the frame: the draw step of a tick.
     void Draw();
+    // The pointer over the panel becomes the cursor file of that name ("": the arrow).
+    void ShowCursor(const std::string& name);
 
     TEngineEnvironment environment_;
     TVrFileManager files_;

@@ -246,6 +246,32 @@ void TFormView::SetTitle(std::string_view title) {
     window_.SetCaption(Cp932ToUtf8(title));
 }
 
+void TFormView::SetPanelCursor(const TCursorImage* cursor) {
+    if (cursor) {
+        panel_cursor_ = *cursor;
+    } else {
+        panel_cursor_.reset();
+    }
+    if (pointer_on_panel_) ShowPointer();
+}
+
+void TFormView::PointerOnPanel(bool on_panel) {
+    if (on_panel == pointer_on_panel_) return;
+    pointer_on_panel_ = on_panel;
+    if (panel_cursor_) ShowPointer();
+}
+
+void TFormView::ShowPointer() {
+    if (!pointer_on_panel_ || !panel_cursor_) {
+        window_.SetCursorPicture(nullptr);
+        return;
+    }
+    const TRgbaImage& image = panel_cursor_->image;
+    const platform::TCursorPicture picture{image.pixels.data(), image.width, image.height,
+                                           panel_cursor_->hot_x, panel_cursor_->hot_y};
+    window_.SetCursorPicture(&picture);
+}
+
 void TFormView::ConfirmExit() {
     if (!engine_) return;
     const bool was_terminating = engine_->Terminating();
@@ -345,13 +371,14 @@ bool TFormView::OnToolbar(int32_t x, int32_t y) const {
 
 void TFormView::MouseMove(const platform::TWindowEvent& event) {
     if (toolbar_.Captured() || OnToolbar(event.x, event.y)) {
+        PointerOnPanel(false);
         if (toolbar_.MouseMove(event.x, event.y)) UpdateToolbar();
         return;
     }
     if (toolbar_.MouseLeave()) UpdateToolbar();
-    if (panel_captured_ || Contains(panel_, event.x, event.y)) {
-        engine_->Input().MouseMove(event.x - panel_.Left, event.y - panel_.Top);
-    }
+    const bool on_panel = panel_captured_ || Contains(panel_, event.x, event.y);
+    PointerOnPanel(on_panel);
+    if (on_panel) engine_->Input().MouseMove(event.x - panel_.Left, event.y - panel_.Top);
     // In full screen the toolbar hides at the top edge of the screen.
     TScreenManager* screen = engine_->ScreenMan();
     if (screen && screen->FullScreen()) {

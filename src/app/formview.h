@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -72,6 +73,7 @@ class TFormView final : public IMainWindow, public IFrameHandler {
     void SetCursorX(int32_t x) override;
     void SetCursorY(int32_t y) override;
     void SetTitle(std::string_view title) override;
+    void SetPanelCursor(const TCursorImage* cursor) override;
     void PostClose() override { close_requested_ = true; }
 
     // IFrameHandler.
@@ -99,6 +101,9 @@ class TFormView final : public IMainWindow, public IFrameHandler {
     void MouseDown(const platform::TWindowEvent& event);
     void MouseUp(const platform::TWindowEvent& event);
     bool OnToolbar(int32_t x, int32_t y) const;
+    // The pointer is over the panel, or not: the panel's cursor shows only there.
+    void PointerOnPanel(bool on_panel);
+    void ShowPointer();
     void ToolbarClicked(TToolbar::TButton button);
 
     platform::IWindow& window_;
@@ -110,6 +115,8 @@ class TFormView final : public IMainWindow, public IFrameHandler {
     std::unique_ptr<TFrameLoop> loop_;
     TRect panel_;
     bool panel_captured_ = false;
+    std::optional<TCursorImage> panel_cursor_;
+    bool pointer_on_panel_ = false;
     TToolbar toolbar_;
     bool toolbar_visible_ = true;
     std::unique_ptr<TEngine> engine_;

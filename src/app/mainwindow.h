@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "render/cursorfile.h"
+
 namespace kiso {
 
 // What the engine asks of the main window (system variables, the game's title, the end).
@@ -16,6 +18,8 @@ class IMainWindow {
     // Moves the pointer to a panel position on one axis, the other staying.
     virtual void SetCursorX(int32_t x) = 0;
     virtual void SetCursorY(int32_t y) = 0;
+    // The pointer shows this picture while it is over the drawing panel; nullptr: the arrow.
+    virtual void SetPanelCursor(const TCursorImage* cursor) = 0;
     // The game's title (Shift-JIS) becomes the caption.
     virtual void SetTitle(std::string_view title) = 0;
     // Closes the window at its next chance.

@@ -41,6 +41,16 @@ struct TSize {
     bool operator==(const TSize&) const = default;
 };
 
+// A pointer picture: 0xAARRGGBB pixels with straight alpha, rows top-down, and the point of it
+// that is the pointer's position.
+struct TCursorPicture {
+    const uint32_t* pixels = nullptr;
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t hot_x = 0;
+    int32_t hot_y = 0;
+};
+
 // A top-level window: its frame, its placement and the pictures it shows. What it shows is drawn
 // by the player: the frame on the drawing panel and, above it, a strip of the player's own
 // controls (the toolbar).
@@ -75,6 +85,10 @@ class IWindow {
     virtual void WarpMouse(int32_t x, int32_t y) = 0;
     // The pointer's last known client position.
     virtual void CursorPosition(int32_t& x, int32_t& y) = 0;
+    // The pointer over the window shows this picture from now on (the window keeps its own
+    // copy); nullptr: the system's arrow. A picture the system cannot make a pointer of shows
+    // the arrow too.
+    virtual void SetCursorPicture(const TCursorPicture* picture) = 0;
 
     // The next event, waiting at most timeout_ms for one; false when none came.
     virtual bool WaitEvent(TWindowEvent& event, uint32_t timeout_ms) = 0;

@@ -106,6 +106,18 @@ TEST_F(EngineEventsTest, KeysGoToTheFocusedControl) {
     EXPECT_EQ(Str("keys"), "65;");
 }
 
+// Without a window nothing is shown, but the base list still follows the cursor name.
+TEST_F(EngineEventsTest, HeadlessTheCursorNameIsTracked) {
+    TKisoControl& box = Box("button", 100, 50);
+    auto name = NewParam(PT_STR);
+    name->SetStr("hand.cur");
+    SetPropertyById(box, PR_CURSOR, *name);
+    Run({{1, TInputEvent::Kind::Move, 110, 65}}, 2);
+    EXPECT_EQ(engine_->Bases()->CursorName(), "hand.cur");
+    Run({{tick_, TInputEvent::Kind::Move, 5, 5}}, 2);
+    EXPECT_EQ(engine_->Bases()->CursorName(), "");
+}
+
 // The reset command starts the game over with no components left and a fresh pair of layers.
 TEST_F(EngineEventsTest, ResetClearsTheComponentTree) {
     TKisoControl& box = Box("button", 100, 50);

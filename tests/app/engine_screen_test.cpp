@@ -19,6 +19,7 @@ class TRecordingMainWindow : public IMainWindow {
     void ChangeDisplayMode() override { calls.push_back("mode"); }
     void SetCursorX(int32_t x) override { Call('x', x); }
     void SetCursorY(int32_t y) override { Call('y', y); }
+    void SetPanelCursor(const TCursorImage*) override {}
     void SetTitle(std::string_view) override {}
     void PostClose() override {}
 

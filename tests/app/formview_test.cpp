@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "display/kitems.h"
+#include "expr/values.h"
 #include "support/fake_window.h"
 #include "support/mini_game.h"
 #include "support/temp_dir.h"
@@ -72,6 +74,72 @@ class FormViewTest : public ::testing::Test {
     platform::TMemoryTraceSink trace_;
     std::unique_ptr<TFormView> form_;
 };
+
+void Put32(std::string& s, uint32_t v) {
+    s.append(reinterpret_cast<const char*>(&v), 4);
+}
+
+// A cursor file of one 2 x 1 image of 32-bit pixels, hotspot (1, 0).
+std::string CursorFile(uint32_t left, uint32_t right) {
+    std::string s("\0\0\2\0\1\0\2\1\0\0\1\0\0\0", 14);
+    Put32(s, 40 + 8 + 4);
+    Put32(s, 22);
+    for (uint32_t v : {40u, 2u, 2u, 0x00200001u, 0u, 0u, 0u, 0u, 0u, 0u, left, right, 0u})
+        Put32(s, v);
+    return s;
+}
+
+// The pointer over the panel shows the cursor file of the control under it, else the game's
+// default cursor, else the arrow; over the toolbar it is always the arrow.
+TEST_F(FormViewTest, ThePanelShowsTheCursorFileOfTheControlUnderThePointer) {
+    dir_.Write("hand.cur", CursorFile(0xFF00FF00, 0x00000000));
+    dir_.Write("wait.cur", CursorFile(0xFFFF0000, 0x80FF0000));
+    dir_.Write("broken.cur", "not a cursor");
+    Create();
+    TEngine& engine = *form_->Engine();
+    TKisoControl& box = *engine.Bases()->CreateComponent(LT_BOX)->AsControl();
+    box.SetLeft(100);
+    box.SetTop(50);
+    box.SetWidth(40);
+    box.SetHeight(30);
+    box.SetParent(&engine.Bases()->ActiveBase());
+    const auto set_cursor = [&](const std::string& name) {
+        auto value = NewParam(PT_STR);
+        value->SetStr(name);
+        SetPropertyById(box, PR_CURSOR, *value);
+    };
+    set_cursor("hand.cur");
+    // Where the pointer goes in the client area (the panel starts below the toolbar), then a
+    // frame.
+    const auto move = [&](int32_t x, int32_t y) {
+        window_.events.push_back({TKind::MouseMove, x, y});
+        Pump();
+        form_->OnFrame(15);
+    };
+    const std::vector<uint32_t> arrow, hand{0xFF00FF00, 0}, wait{0xFFFF0000, 0x80FF0000};
+
+    move(110, 22 + 60);
+    EXPECT_EQ(window_.pointer.pixels, hand);
+    EXPECT_EQ(window_.pointer.hot_x, 1);
+    move(110, 5);
+    EXPECT_EQ(window_.pointer.pixels, arrow);
+    move(110, 22 + 60);
+    EXPECT_EQ(window_.pointer.pixels, hand);
+    move(5, 22 + 5);
+    EXPECT_EQ(window_.pointer.pixels, arrow);
+    engine.ParamMan().Find("@Cursor")->SetStr("wait.cur");
+    form_->OnFrame(15);
+    EXPECT_EQ(window_.pointer.pixels, wait);
+    // A file that cannot be read as a cursor, or is missing, shows the arrow.
+    set_cursor("broken.cur");
+    move(110, 22 + 60);
+    EXPECT_EQ(window_.pointer.pixels, arrow);
+    move(5, 22 + 5);
+    EXPECT_EQ(window_.pointer.pixels, wait);
+    engine.ParamMan().Find("@Cursor")->SetStr("missing.cur");
+    form_->OnFrame(15);
+    EXPECT_EQ(window_.pointer.pixels, arrow);
+}
 
 TEST_F(FormViewTest, SizesTheWindowToTheScreenWithTheToolbarAbove) {
     Create();

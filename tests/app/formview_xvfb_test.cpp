@@ -190,6 +190,23 @@ TEST_F(FormViewOnXTest, TheExitButtonAnsweredNoKeepsTheGameRunning) {
     InChild([this] { CheckExitAnsweredNo(); });
 }
 
+// A pointer picture becomes X's pointer; one SDL cannot use (its hotspot off the picture) and
+// none give the arrow back.
+TEST_F(FormViewOnXTest, PointerPicturesReplaceTheArrow) {
+    InChild([this] {
+        const std::vector<uint32_t> pixels(16 * 16, 0xFF00FF00);
+        const platform::TCursorPicture picture{pixels.data(), 16, 16, 3, 4};
+        window_->SetCursorPicture(&picture);
+        EXPECT_NE(SDL_GetCursor(), SDL_GetDefaultCursor());
+        const platform::TCursorPicture off{pixels.data(), 16, 16, 16, 0};
+        window_->SetCursorPicture(&off);
+        EXPECT_EQ(SDL_GetCursor(), SDL_GetDefaultCursor());
+        window_->SetCursorPicture(&picture);
+        window_->SetCursorPicture(nullptr);
+        EXPECT_EQ(SDL_GetCursor(), SDL_GetDefaultCursor());
+    });
+}
+
 void FormViewOnXTest::CheckToolbarAboveTheFrame() {
     ShowTestCard();
     Pump(300);

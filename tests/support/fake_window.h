@@ -32,6 +32,16 @@ class TFakeWindow : public platform::IWindow, public TRecordingDisplay {
     // Events that come when the manual clock reaches their time, in time order.
     std::deque<std::pair<uint32_t, platform::TWindowEvent>> later;
     bool shown_window = false;
+    // The pointer picture last set (no pixels: the arrow) and how many times one was set.
+    struct TPointer {
+        int32_t width = 0;
+        int32_t height = 0;
+        int32_t hot_x = 0;
+        int32_t hot_y = 0;
+        std::vector<uint32_t> pixels;
+    };
+    TPointer pointer;
+    int32_t pointer_changes = 0;
 
     void SetCaption(const std::string& text) override { caption = text; }
     void SetClientSize(int32_t width, int32_t height) override { client = {width, height}; }
@@ -60,6 +70,15 @@ class TFakeWindow : public platform::IWindow, public TRecordingDisplay {
     void CursorPosition(int32_t& x, int32_t& y) override {
         x = cursor_x;
         y = cursor_y;
+    }
+    void SetCursorPicture(const platform::TCursorPicture* picture) override {
+        ++pointer_changes;
+        pointer = {};
+        if (!picture) return;
+        pointer = {picture->width, picture->height, picture->hot_x, picture->hot_y, {}};
+        pointer.pixels.assign(picture->pixels,
+                              picture->pixels + static_cast<size_t>(picture->width) *
+                                                    static_cast<size_t>(picture->height));
     }
     bool WaitEvent(platform::TWindowEvent& event, uint32_t timeout_ms) override {
         if (!events.empty()) {

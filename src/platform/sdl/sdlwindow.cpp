@@ -16,6 +16,9 @@ namespace {
     throw EKisoError(Utf8ToCp932(std::string(what) + ": " + SDL_GetError()));
 }
 
+// Far beyond any pointer a system draws; it keeps the row length in range.
+constexpr int32_t kMaxCursorSide = 1024;
+
 uint32_t TextureFormatOf(int32_t bits) {
     switch (bits) {
         case 32:
@@ -85,6 +88,7 @@ TSdlWindow::TSdlWindow(const std::string& caption, TFullScreenKind full_screen_k
 }
 
 TSdlWindow::~TSdlWindow() {
+    if (cursor_picture_) SetCursorPicture(nullptr);
     if (strip_) SDL_DestroyTexture(strip_);
     if (frame_) SDL_DestroyTexture(frame_);
     SDL_DestroyRenderer(renderer_);
@@ -183,6 +187,24 @@ void TSdlWindow::WarpMouse(int32_t x, int32_t y) {
 void TSdlWindow::CursorPosition(int32_t& x, int32_t& y) {
     x = cursor_x_;
     y = cursor_y_;
+}
+
+void TSdlWindow::SetCursorPicture(const TCursorPicture* picture) {
+    SDL_Cursor* made = nullptr;
+    if (picture && picture->pixels && picture->width > 0 && picture->height > 0 &&
+        picture->width <= kMaxCursorSide && picture->height <= kMaxCursorSide) {
+        // SDL only reads the pixels: the cursor it makes keeps its own copy.
+        SDL_Surface* surface = SDL_CreateRGBSurfaceFrom(
+            const_cast<uint32_t*>(picture->pixels), picture->width, picture->height, 32,
+            picture->width * 4, 0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000);
+        if (surface) {
+            made = SDL_CreateColorCursor(surface, picture->hot_x, picture->hot_y);
+            SDL_FreeSurface(surface);
+        }
+    }
+    SDL_SetCursor(made ? made : SDL_GetDefaultCursor());
+    if (cursor_picture_) SDL_FreeCursor(cursor_picture_);
+    cursor_picture_ = made;
 }
 
 bool TSdlWindow::WaitEvent(TWindowEvent& event, uint32_t timeout_ms) {

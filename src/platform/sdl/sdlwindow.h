@@ -10,6 +10,7 @@
 struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Texture;
+struct SDL_Cursor;
 
 namespace kiso::platform {
 
@@ -46,6 +47,7 @@ class TSdlWindow final : public IWindow, public IDisplay {
     void ShowStrip(bool visible) override;
     void WarpMouse(int32_t x, int32_t y) override;
     void CursorPosition(int32_t& x, int32_t& y) override;
+    void SetCursorPicture(const TCursorPicture* picture) override;
     bool WaitEvent(TWindowEvent& event, uint32_t timeout_ms) override;
     void* NativeHandle() override { return window_; }
 
@@ -85,6 +87,8 @@ class TSdlWindow final : public IWindow, public IDisplay {
     TPlacement placement_;
     int32_t cursor_x_ = 0;
     int32_t cursor_y_ = 0;
+    // The pointer made of the last picture, or nullptr while the arrow shows.
+    SDL_Cursor* cursor_picture_ = nullptr;
 
     SDL_Texture* frame_ = nullptr;
     TSize frame_size_;
