@@ -26,6 +26,11 @@ TEngine::TEngine(TEngineEnvironment environment)
         return param_man_ ? param_man_->CursorName() : std::string();
     };
     bases_->show_cursor = [this](const std::string& name) { ShowCursor(name); };
+    bases_->select = [this](std::string_view text, int32_t index) {
+        if (!param_man_) return;
+        param_man_->SetSelStr(text);
+        param_man_->SetSelIndex(index);
+    };
     RegisterValueFunctions(*sys_func_man_, *param_man_, random_);
     RegisterComponentFunctions(*sys_func_man_, *bases_);
     RegisterEngineFunctions(

@@ -164,6 +164,9 @@ class TKisoBaseList {
     std::function<std::string()> default_cursor;
     std::function<void(const std::string&)> show_cursor;
     const std::string& CursorName() const { return cursor_name_; }
+    // Where selection components (menus, selection images) put what was chosen before they
+    // queue their event: the scripts' @SelStr and @SelIndex.
+    std::function<void(std::string_view text, int32_t index)> select;
 
     // Destroys every component, queued event and the focus, and makes both bases anew (the
     // reset command, and the first step of loading).

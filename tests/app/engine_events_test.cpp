@@ -118,6 +118,13 @@ TEST_F(EngineEventsTest, HeadlessTheCursorNameIsTracked) {
     EXPECT_EQ(engine_->Bases()->CursorName(), "");
 }
 
+// A selection component reports its choice where scripts read it.
+TEST_F(EngineEventsTest, SelectionsReachSelStrAndSelIndex) {
+    engine_->Bases()->select("area2", 2);
+    EXPECT_EQ(engine_->ParamMan().Find("@SelStr")->GetStr(), "area2");
+    EXPECT_EQ(engine_->ParamMan().Find("@SelIndex")->GetInt(), 2);
+}
+
 // The reset command starts the game over with no components left and a fresh pair of layers.
 TEST_F(EngineEventsTest, ResetClearsTheComponentTree) {
     TKisoControl& box = Box("button", 100, 50);
