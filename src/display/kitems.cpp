@@ -411,6 +411,14 @@ int32_t TKisoControl::ScreenCoord(bool x) const {
     const int64_t size = x ? width_ : height_;
     const int64_t pos = x ? left_ : top_;
     const int64_t plus = x ? plus_x_ : plus_y_;
+    int64_t zoomed = 0;
+    if (ZoomedInParent(x, zoomed)) {
+        const int64_t result = zoomed + plus +
+                               (x ? parent_->GetScreenLeft() - parent_->ScrollX()
+                                  : parent_->GetScreenTop() - parent_->ScrollY());
+        return static_cast<int32_t>(std::clamp<int64_t>(result, std::numeric_limits<int32_t>::min(),
+                                                        std::numeric_limits<int32_t>::max()));
+    }
     const int64_t scaled_offset = zoom == 256 ? offset : offset * zoom / 256;
     const int64_t anchor = flip ? size - scaled_offset - 1 : scaled_offset;
     const int64_t p = pos_zoomed_ ? (zoom == 256 ? pos : pos * zoom / 256) : pos;
@@ -421,6 +429,28 @@ int32_t TKisoControl::ScreenCoord(bool x) const {
     }
     return static_cast<int32_t>(std::clamp<int64_t>(result, std::numeric_limits<int32_t>::min(),
                                                     std::numeric_limits<int32_t>::max()));
+}
+
+// A picture placed in a zoomed picture of the same zoom, its position following the zoom: it is
+// placed in the parent picture's own pixels, scaled by the parent's picture-to-size ratio in
+// 16.16 fixed point and rounded up from a half. A parent without a size has no ratio.
+bool TKisoControl::ZoomedInParent(bool x, int64_t& position) const {
+    if (!pos_zoomed_ || !parent_ || parent_->IsBase()) return false;
+    const TCustomDIBX* parent_picture = parent_->PictureSurface();
+    const TCustomDIBX* picture = PictureSurface();
+    if (!parent_picture || !picture) return false;
+    if ((x ? ZoomX() : ZoomY()) != (x ? parent_->ZoomX() : parent_->ZoomY())) return false;
+    const int64_t parent_size = x ? parent_->Width() : parent_->Height();
+    if (parent_size <= 0) return false;
+    const int64_t parent_pixels = x ? parent_picture->Width() : parent_picture->Height();
+    const int64_t own_pixels = x ? picture->Width() : picture->Height();
+    const int64_t pos = x ? left_ : top_;
+    const int64_t offset = x ? offset_x_ : offset_y_;
+    const bool flip = x ? FlipH() : FlipV();
+    const int64_t d = std::max<int64_t>(1, parent_pixels * 65536 / parent_size);
+    const int64_t v = (flip ? parent_pixels + offset - pos - own_pixels : pos - offset) * 65536;
+    position = v / d + (v % d > 32767 ? 1 : 0);
+    return true;
 }
 
 int32_t TKisoControl::GetScreenLeft() const {

@@ -161,6 +161,8 @@ class TKisoControl : public TKisoComponent {
     int32_t GetLocalLeft() const;
     int32_t GetLocalTop() const;
     virtual TRect GetScreenRect() const;
+    // The pixels of the control's picture, for kinds that keep one.
+    virtual const TCustomDIBX* PictureSurface() const { return nullptr; }
     // Empty when the control has no clip of its own.
     TRect OwnClip() const;
     int32_t Color() const { return color_; }
@@ -221,6 +223,7 @@ class TKisoControl : public TKisoComponent {
         return const_cast<TKisoControl*>(this)->HandlerField(id);
     }
     int32_t ScreenCoord(bool x) const;
+    bool ZoomedInParent(bool x, int64_t& position) const;
 
     int32_t left_ = 0, top_ = 0, width_ = 0, height_ = 0;
     int32_t offset_x_ = 0, offset_y_ = 0;
