@@ -315,54 +315,39 @@ void TKisoControl::Moved() {
         child->Moved();
 }
 
-void TKisoControl::SetLeft(int32_t v) {
-    if (v == left_) return;
+// Left, top and the anchor place the picture: a script moving the control takes it off the
+// motion's position, and the children move with it.
+void TKisoControl::SetPlacement(int32_t& field, int32_t value) {
+    if (value == field) return;
     Invalidate();
-    left_ = v;
+    field = value;
     motion_x_ = motion_y_ = 0;
     Invalidate();
     Moved();
+}
+
+void TKisoControl::SetLeft(int32_t v) {
+    SetPlacement(left_, v);
 }
 
 void TKisoControl::SetTop(int32_t v) {
-    if (v == top_) return;
-    Invalidate();
-    top_ = v;
-    motion_x_ = motion_y_ = 0;
-    Invalidate();
-    Moved();
+    SetPlacement(top_, v);
 }
 
 void TKisoControl::SetOffsetX(int32_t v) {
-    if (v == offset_x_) return;
-    Invalidate();
-    offset_x_ = v;
-    motion_x_ = motion_y_ = 0;
-    Invalidate();
-    Moved();
+    SetPlacement(offset_x_, v);
 }
 
 void TKisoControl::SetOffsetY(int32_t v) {
-    if (v == offset_y_) return;
-    Invalidate();
-    offset_y_ = v;
-    motion_x_ = motion_y_ = 0;
-    Invalidate();
-    Moved();
+    SetPlacement(offset_y_, v);
 }
 
 void TKisoControl::SetWidth(int32_t v) {
-    if (v == width_) return;
-    Invalidate();
-    width_ = v;
-    Invalidate();
+    SetAndRedraw(width_, v);
 }
 
 void TKisoControl::SetHeight(int32_t v) {
-    if (v == height_) return;
-    Invalidate();
-    height_ = v;
-    Invalidate();
+    SetAndRedraw(height_, v);
 }
 
 void TKisoControl::SetColor(int32_t color) {

@@ -214,6 +214,7 @@ class TKisoControl : public TKisoComponent {
 
   private:
     void Moved();
+    void SetPlacement(int32_t& field, int32_t value);
     void ButtonDown(int32_t x, int32_t y, uint8_t event, uint8_t mode, uint8_t capture);
     // Stores a value that moves or cuts the picture, redrawing where it was and where it is.
     void SetAndRedraw(int32_t& field, int32_t value);
