@@ -8,25 +8,20 @@
 #include <utility>
 #include <vector>
 
+#include "base/stringlists.h"
 #include "expr/store.h"
 #include "expr/sysfunc_args.h"
 
 namespace kiso {
 namespace {
 
-// The lines of a text file as a string list reads them: CR LF, CR or LF end a line, and a line
-// break at the very end adds no empty line. No Shift-JIS trail byte is a CR or an LF, so the bytes
-// need no character scan and stay as they are.
-std::vector<std::string> SplitLines(std::string_view text) {
+// The lines of a text file, within the budget of text a script array may hold.
+std::vector<std::string> FileLines(std::string_view text) {
     std::vector<std::string> lines;
     TArrayTextBudget budget;
-    for (size_t i = 0; i < text.size();) {
-        const size_t end = std::min(text.find_first_of("\r\n", i), text.size());
-        budget.AddElement(text.substr(i, end - i));
-        lines.emplace_back(text.substr(i, end - i));
-        i = end;
-        if (i < text.size() && text[i] == '\r') ++i;
-        if (i < text.size() && text[i] == '\n') ++i;
+    for (std::string_view line : SplitLines(text)) {
+        budget.AddElement(line);
+        lines.emplace_back(line);
     }
     return lines;
 }
@@ -41,7 +36,7 @@ void LoadTextFile(TVrFileManager& files, const TFileCheck& ensure_file, TParamCo
                   TCallArgs& a) {
     const std::string name = a.Str(1);
     if (!ensure_file(name)) return;
-    const std::vector<std::string> lines = SplitLines(files.ReadFile(name));
+    const std::vector<std::string> lines = FileLines(files.ReadFile(name));
     if (lines.empty()) return;
     TCustomParam& target = a.Out(0);
     const std::array<int32_t, 1> sizes = {static_cast<int32_t>(lines.size())};

@@ -1,5 +1,7 @@
 #include "base/stringlists.h"
 
+#include <algorithm>
+
 #include "base/paths.h"
 #include "base/sjis.h"
 
@@ -71,6 +73,18 @@ void TFolderDiskList::Write(TByteWriter& writer) const {
         writer.WriteString(folder);
         writer.WriteInt32(disc);
     }
+}
+
+std::vector<std::string_view> SplitLines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    for (size_t i = 0; i < text.size();) {
+        const size_t end = std::min(text.find_first_of("\r\n", i), text.size());
+        lines.push_back(text.substr(i, end - i));
+        i = end;
+        if (i < text.size() && text[i] == '\r') ++i;
+        if (i < text.size() && text[i] == '\n') ++i;
+    }
+    return lines;
 }
 
 }  // namespace kiso

@@ -15,6 +15,11 @@ namespace kiso {
 TArrayString ReadArrayString(TByteReader& reader);
 void WriteArrayString(TByteWriter& writer, const TArrayString& strings);
 
+// The lines of a text as string lists take them: CR LF, CR or LF end a line, and a line break at
+// the very end adds no empty line. No Shift-JIS second byte is a CR or an LF, so no character
+// scan is needed. The views point into text.
+std::vector<std::string_view> SplitLines(std::string_view text);
+
 // The fields of one line of delimited text (tab-separated unless told otherwise).
 class TTabStrings {
   public:

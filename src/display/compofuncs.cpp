@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/stringlists.h"
 #include "display/kitems.h"
 #include "display/props.h"
 #include "expr/store.h"
@@ -48,20 +49,6 @@ void WriteProperty(TParamCollectionItem& dest, const TPropValue& value) {
         default:
             return dest.SetInt(value.i);
     }
-}
-
-// The lines of a text as a string list takes them: CR LF, CR or LF end a line, and a line break
-// at the very end adds no empty line.
-std::vector<std::string_view> Lines(std::string_view text) {
-    std::vector<std::string_view> lines;
-    for (size_t i = 0; i < text.size();) {
-        const size_t end = std::min(text.find_first_of("\r\n", i), text.size());
-        lines.push_back(text.substr(i, end - i));
-        i = end;
-        if (i < text.size() && text[i] == '\r') ++i;
-        if (i < text.size() && text[i] == '\n') ++i;
-    }
-    return lines;
 }
 
 // Screen and client coordinates differ by the control's screen position. The sum wraps as 32-bit
@@ -167,7 +154,7 @@ void RegisterComponentFunctions(TSysFuncMan& funcs, TKisoBaseList& bases) {
                         if (!object) return;
                         const std::string text = TrimControls(GetPropertyById(*object, PR_TEXT).s);
                         const std::string wanted = a.Str(1);
-                        const std::vector<std::string_view> lines = Lines(text);
+                        const std::vector<std::string_view> lines = SplitLines(text);
                         for (size_t i = 0; i < lines.size(); ++i) {
                             if (CompareFolded(lines[i], wanted) == 0)
                                 return dest.SetInt(static_cast<int32_t>(i));

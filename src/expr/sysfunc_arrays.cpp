@@ -3,6 +3,7 @@
 #include <array>
 
 #include "base/jconvert.h"
+#include "base/stringlists.h"
 #include "expr/convert.h"
 #include "expr/elementcopy.h"
 #include "expr/raise.h"
@@ -32,13 +33,9 @@ void CheckGrownCount(int64_t count) {
 // Lines ended by CR LF, CR or LF; a line break at the very end adds no empty line.
 std::vector<std::string> SplitLines(std::string_view text, TArrayTextBudget& budget) {
     std::vector<std::string> lines;
-    for (size_t i = 0; i < text.size();) {
-        const size_t end = std::min(text.find_first_of(kLineBreak, i), text.size());
-        lines.emplace_back(text.substr(i, end - i));
-        budget.AddElement(lines.back());
-        i = end;
-        if (i < text.size() && text[i] == '\r') ++i;
-        if (i < text.size() && text[i] == '\n') ++i;
+    for (std::string_view line : kiso::SplitLines(text)) {
+        budget.AddElement(line);
+        lines.emplace_back(line);
     }
     return lines;
 }
