@@ -973,6 +973,25 @@ TPropValue ConvertForProperty(uint8_t id, const TCustomParam* value) {
     return v;
 }
 
+void ApplyProperties(TKisoObject& object, const TPropertySource& source) {
+    TKisoControl* control = object.AsControl();
+    TKisoBaseList* list = object.Owner();
+    for (const uint8_t id : ApplyOrder()) {
+        const std::optional<const TCustomParam*> value = source(id);
+        if (!value) continue;
+        if (id == PR_PARENT) {
+            if (!control || control->IsBase() || !list) continue;
+            TKisoControl* container = list->FindContainer(*value ? (*value)->GetStr() : "");
+            control->SetParent(container ? container : &list->ActiveBase());
+            continue;
+        }
+        if (id == PR_LEFT && control) control->UpdateStaleSize();
+        if (!Implements(object, id)) continue;
+        object.SetProp(id, ConvertForProperty(id, *value));
+    }
+    if (control) control->Invalidate();
+}
+
 void SetPropertyById(TKisoObject& object, int id, const TCustomParam& value) {
     if (id < 0 || id >= kPropCount ||
         PropInfo(static_cast<uint8_t>(id)).type == TPropType::Reserved)

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -192,6 +194,8 @@ class TKisoControl : public TKisoComponent {
     virtual void KeyUp(const TArrayString& keys);
     virtual void KeyRepeat(const TArrayString& keys);
     virtual void FocusGained() {}
+    // Image kinds work their size out from the picture lazily; the position needs it first.
+    virtual void UpdateStaleSize() {}
     TKisoControl* FindFocusable();
 
     bool GetProp(uint8_t id, TPropValue& value) const override;
@@ -255,5 +259,14 @@ void SetPropertyById(TKisoObject& object, int id, const TCustomParam& value);
 // The value a creation list's expression gives, converted to the property's type; nullptr (the
 // expression yielded nothing) gives the property's fallback.
 TPropValue ConvertForProperty(uint8_t id, const TCustomParam* value);
+
+// A creation command's property list: for an identifier, std::nullopt when the list has no
+// expression for it, else the value its expression gave (nullptr for nothing). The value is used
+// before the next identifier is asked for.
+using TPropertySource = std::function<std::optional<const TCustomParam*>(uint8_t id)>;
+// Applies a creation list in the fixed order: the parent is looked up as a container (the active
+// base when the name is empty or matches nothing), a stale picture size is worked out before the
+// position, and the component is redrawn once at the end.
+void ApplyProperties(TKisoObject& object, const TPropertySource& source);
 
 }  // namespace kiso
