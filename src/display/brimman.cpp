@@ -10,11 +10,6 @@ namespace kiso {
 
 namespace {
 
-std::map<const TKisoBaseList*, TBrimMan*>& Attachments() {
-    static std::map<const TKisoBaseList*, TBrimMan*> attachments;
-    return attachments;
-}
-
 // The file name of a key and the options its suffixes ask for.
 struct TKeyParts {
     std::string file;
@@ -56,28 +51,7 @@ std::unique_ptr<TDIBX> MapFromKey(const TDIBX& picture, int32_t transparent_colo
 TBrimMan::TBrimMan(TFileReader reader, int32_t image_param, int bit_count)
     : reader_(std::move(reader)), image_param_(image_param), bit_count_(bit_count) {}
 
-TBrimMan::~TBrimMan() {
-    auto& attachments = Attachments();
-    for (auto it = attachments.begin(); it != attachments.end();) {
-        if (it->second == this)
-            it = attachments.erase(it);
-        else
-            ++it;
-    }
-}
-
-void TBrimMan::Attach(const TKisoBaseList* list, TBrimMan* cache) {
-    if (cache)
-        Attachments()[list] = cache;
-    else
-        Attachments().erase(list);
-}
-
-TBrimMan* TBrimMan::Of(const TKisoBaseList* list) {
-    const auto& attachments = Attachments();
-    const auto it = attachments.find(list);
-    return it != attachments.end() ? it->second : nullptr;
-}
+TBrimMan::~TBrimMan() = default;
 
 TBrimItem* TBrimMan::Find(std::string_view key) const {
     const auto it = items_.find(key);

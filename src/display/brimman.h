@@ -15,8 +15,6 @@
 
 namespace kiso {
 
-class TKisoBaseList;
-
 // One decoded frame of a cached picture, at the display's depth.
 struct TBrimItemFrame {
     std::unique_ptr<TDIBX> picture;
@@ -86,10 +84,6 @@ class TBrimMan {
 
     void SaveToStream(TByteWriter& out) const;
     void LoadFromStream(TByteReader& in, int32_t version);
-
-    // The cache the components of a base list use; nullptr: they show nothing.
-    static void Attach(const TKisoBaseList* list, TBrimMan* cache);
-    static TBrimMan* Of(const TKisoBaseList* list);
 
   private:
     void Load(TBrimItem& item);

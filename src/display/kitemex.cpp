@@ -1,12 +1,16 @@
 #include "display/kitemex.h"
 
 #include "display/baselist.h"
+#include "display/box.h"
+#include "display/images.h"
 
 namespace kiso {
 
 std::unique_ptr<TKisoObject> NewComponent(TKisoBaseList* owner, uint8_t kind) {
     if (!IsCreatableKind(kind)) return nullptr;
     if (kind == LT_CABINET) return std::make_unique<TKisoCabinet>(owner);
+    if (kind == LT_BOX) return std::make_unique<TKisoBox>(owner);
+    if (kind == LT_IMAGES) return std::make_unique<TKisoImages>(owner);
     if (IsVisualKind(kind)) return std::make_unique<TKisoStoredControl>(owner, kind);
     return std::make_unique<TKisoStoredComponent>(owner, kind);
 }

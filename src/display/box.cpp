@@ -1,0 +1,161 @@
+#include "display/box.h"
+
+#include "render/dibx.h"
+
+namespace kiso {
+
+namespace {
+
+TPropValue Value(TPropType type, int32_t i) {
+    TPropValue v;
+    v.type = type;
+    v.i = i;
+    return v;
+}
+
+TPropValue Text(const std::string& s) {
+    TPropValue v;
+    v.type = TPropType::Str;
+    v.s = s;
+    return v;
+}
+
+// A colour 0x00BBGGRR with every channel scaled by strength / 256.
+int32_t ScaleColor(int32_t color, int32_t strength) {
+    int32_t out = 0;
+    for (int shift : {0, 8, 16}) {
+        const int32_t c = (color >> shift) & 0xFF;
+        out |= (c * strength / 256) << shift;
+    }
+    return out;
+}
+
+}  // namespace
+
+TKisoBox::~TKisoBox() {
+    Invalidate();
+}
+
+void TKisoBox::DrawSelf(TCustomDIBX& surface, const TRect& clip) {
+    if (!Visible() || alpha_ <= 0 || alpha_ >= 512) return;
+    const TRect r = GetScreenRect();
+    if (IsEmpty(Intersect(r, clip))) return;
+    const int32_t w = border_width_;
+    if (w > 0 && border_color_ >= 0) {
+        if (alpha_ >= 256)
+            surface.FrameRectAdd(r, w,
+                                 surface.ColorToPixel(ScaleColor(border_color_, alpha_ - 256)));
+        else if (alpha_ == 255)
+            surface.FrameRect(r, w, surface.ColorToPixel(border_color_));
+        else
+            surface.FrameRectAlpha(r, w, surface.ColorToPixel(border_color_), alpha_);
+    }
+    if (Color() < 0) return;
+    const TRect fill = w > 0 ? TRect{r.Left + w, r.Top + w, r.Right - w, r.Bottom - w} : r;
+    const TRect area = Intersect(fill, clip);
+    if (IsEmpty(area)) return;
+    if (alpha_ >= 256)
+        surface.FillRectAdd(area, surface.ColorToPixel(ScaleColor(Color(), alpha_ - 256)));
+    else if (alpha_ == 255)
+        surface.FillRect(area, surface.ColorToPixel(Color()));
+    else
+        surface.FillRectAlpha(area, surface.ColorToPixel(Color()), alpha_);
+}
+
+bool TKisoBox::GetProp(uint8_t id, TPropValue& value) const {
+    switch (id) {
+        case PR_BORDERWIDTH:
+            value = Value(TPropType::Int, border_width_);
+            return true;
+        case PR_BORDERCOLOR:
+            value = Value(TPropType::Int, border_color_);
+            return true;
+        case PR_ALPHA:
+            value = Value(TPropType::Int, alpha_);
+            return true;
+        case PR_SOURCE:
+            value = Text(source_);
+            return true;
+        case PR_REPEAT:
+            value = Value(TPropType::Bool, repeat_);
+            return true;
+        case PR_AUTOSCRAP:
+            value = Value(TPropType::Bool, auto_scrap_);
+            return true;
+        case PR_ONPLAYEND:
+            value = Text(on_play_end_);
+            return true;
+        case PR_PAUSED:
+            value = Value(TPropType::Bool, paused_);
+            return true;
+        default:
+            return TKisoControl::GetProp(id, value);
+    }
+}
+
+bool TKisoBox::SetProp(uint8_t id, const TPropValue& value) {
+    auto redraw = [this](int32_t& field, int32_t v) {
+        if (v == field) return;
+        field = v;
+        Invalidate();
+    };
+    switch (id) {
+        case PR_BORDERWIDTH:
+            redraw(border_width_, value.i);
+            return true;
+        case PR_BORDERCOLOR:
+            redraw(border_color_, value.i);
+            return true;
+        case PR_ALPHA:
+            redraw(alpha_, value.i);
+            return true;
+        case PR_SOURCE:
+            source_ = value.s;
+            return true;
+        case PR_REPEAT:
+            repeat_ = value.i != 0;
+            return true;
+        case PR_AUTOSCRAP:
+            auto_scrap_ = value.i != 0;
+            return true;
+        case PR_ONPLAYEND:
+            on_play_end_ = value.s;
+            return true;
+        case PR_PAUSED:
+            paused_ = value.i != 0;
+            return true;
+        default:
+            return TKisoControl::SetProp(id, value);
+    }
+}
+
+void TKisoBox::SaveToStream(TByteWriter& out) const {
+    TKisoControl::SaveToStream(out);
+    out.WriteInt32(border_width_);
+    out.WriteInt32(border_color_);
+    out.WriteInt32(alpha_);
+    out.WriteString(Handler(PR_ONIDLE));
+    out.WriteString(source_);
+    out.WriteBool(repeat_);
+    out.WriteBool(auto_scrap_);
+    out.WriteString(on_play_end_);
+    out.WriteBool(paused_);
+    out.WriteBool(AniPaused());
+}
+
+void TKisoBox::LoadFromStream(TByteReader& in, int32_t version) {
+    TKisoControl::LoadFromStream(in, version);
+    border_width_ = in.ReadInt32();
+    border_color_ = in.ReadInt32();
+    alpha_ = in.ReadInt32();
+    if (version <= 103) return;
+    TKisoControl::SetProp(PR_ONIDLE, Text(in.ReadString()));
+    SetProp(PR_SOURCE, Text(in.ReadString()));
+    repeat_ = in.ReadBool();
+    auto_scrap_ = in.ReadBool();
+    on_play_end_ = in.ReadString();
+    paused_ = in.ReadBool();
+    TKisoControl::SetProp(PR_ANIPAUSED, Value(TPropType::Bool, in.ReadBool()));
+}
+
+}  // namespace kiso

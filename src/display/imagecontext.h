@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+#include "display/brimman.h"
+
+namespace kiso {
+
+class TKisoBaseList;
+class TKisoParser;
+
+// What the picture kinds of a base list need from the engine: the image cache, the time the
+// current frame advances by, and a way to run an expression for a value.
+struct TImageContext {
+    TBrimMan* cache = nullptr;
+    int32_t frame_elapsed_ms = 0;
+    // The integer an expression gives, or nothing (no value, or it failed).
+    std::function<std::optional<int32_t>(TKisoParser&)> evaluate;
+
+    // The context of a base list's components; without one they show nothing and never advance.
+    static void Attach(const TKisoBaseList* list, TImageContext* context);
+    static TImageContext* Of(const TKisoBaseList* list);
+};
+
+}  // namespace kiso

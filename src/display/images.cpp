@@ -1,0 +1,672 @@
+#include "display/images.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+#include <cctype>
+#include "display/baselist.h"
+#include "expr/parser.h"
+#include "render/dibxwave.h"
+
+namespace kiso {
+
+namespace {
+
+TPropValue Value(TPropType type, int32_t i) {
+    TPropValue v;
+    v.type = type;
+    v.i = i;
+    return v;
+}
+
+TPropValue Text(const std::string& s) {
+    TPropValue v;
+    v.type = TPropType::Str;
+    v.s = s;
+    return v;
+}
+
+int32_t Clamp32(int64_t v) {
+    return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
+                                                    std::numeric_limits<int32_t>::max()));
+}
+
+bool HasExtension(const std::string& name, std::string_view ext) {
+    if (name.size() < ext.size()) return false;
+    for (size_t i = 0; i < ext.size(); ++i) {
+        const char c = name[name.size() - ext.size() + i];
+        if (std::tolower(static_cast<unsigned char>(c)) != ext[i]) return false;
+    }
+    return true;
+}
+
+// One blit of source_rect at (x, y) by the alpha rule.
+void DrawByAlpha(TCustomDIBX& dest, int x, int y, const TCustomDIBX& picture, const TRect& src,
+                 const TCustomDIBX* map, bool fh, bool fv, int32_t alpha) {
+    const bool keyed = picture.TransparentColor() >= 0;
+    if (map) {
+        if (alpha == 255)
+            dest.DrawAlphaMap(x, y, picture, src, fh, fv, *map);
+        else if (alpha < 255)
+            dest.DrawAlphaMasked(x, y, picture, src, fh, fv, *map, alpha);
+        else
+            dest.DrawAddMasked(x, y, picture, src, fh, fv, *map, alpha - 256);
+    } else if (alpha <= 255) {
+        dest.DrawAlpha(x, y, picture, src, keyed, fh, fv, alpha);
+    } else {
+        dest.DrawAdd(x, y, picture, src, fh, fv, alpha - 256);
+    }
+}
+
+void StretchByAlpha(TCustomDIBX& dest, const TRect& r, const TCustomDIBX& picture,
+                    const TCustomDIBX* map, bool fh, bool fv, int32_t alpha) {
+    const TRect src{0, 0, picture.Width(), picture.Height()};
+    const bool keyed = picture.TransparentColor() >= 0;
+    if (map) {
+        if (alpha <= 255)
+            dest.StretchDrawMasked(r, picture, src, fh, fv, *map, alpha);
+        else
+            dest.StretchDrawAddMasked(r, picture, src, fh, fv, *map, alpha - 256);
+    } else if (alpha <= 255) {
+        dest.StretchDraw(r, picture, src, keyed, fh, fv, alpha);
+    } else {
+        dest.StretchDrawAdd(r, picture, src, keyed, fh, fv, alpha - 256);
+    }
+}
+
+}  // namespace
+
+// TKisoCustomImage
+
+TKisoCustomImage::TKisoCustomImage(TKisoBaseList* owner)
+    : TKisoControl(owner), own_(std::make_unique<TDIBX>()) {}
+
+TKisoCustomImage::~TKisoCustomImage() = default;
+
+const TCustomDIBX* TKisoCustomImage::Picture() const {
+    if (external_) return external_;
+    return HasSource() ? own_.get() : nullptr;
+}
+
+const TCustomDIBX* TKisoCustomImage::AlphaMap() const {
+    return external_ ? external_alpha_ : nullptr;
+}
+
+void TKisoCustomImage::SetExternal(const TCustomDIBX* picture, const TCustomDIBX* alpha_map) {
+    external_ = picture;
+    external_alpha_ = picture ? alpha_map : nullptr;
+    Invalidate();
+}
+
+void TKisoCustomImage::GetScreenOrigin(int32_t& x, int32_t& y) const {
+    const int64_t ox = int64_t{GetPropertyById(*this, PR_OFFSETX).i} * zoom_x_ / 256;
+    const int64_t oy = int64_t{GetPropertyById(*this, PR_OFFSETY).i} * zoom_y_ / 256;
+    x = Clamp32(GetScreenLeft() + (flip_h_ ? Width() - ox - 1 : ox));
+    y = Clamp32(GetScreenTop() + (flip_v_ ? Height() - oy - 1 : oy));
+}
+
+// The box the rotated draw covers, worked out as the drawing operation does.
+TRect TKisoCustomImage::RotatedBounds() const {
+    const TCustomDIBX* picture = Picture();
+    const int32_t w = picture ? picture->Width() : Width();
+    const int32_t h = picture ? picture->Height() : Height();
+    int32_t x = 0, y = 0;
+    GetScreenOrigin(x, y);
+    int32_t cx = GetPropertyById(*this, PR_OFFSETX).i, cy = GetPropertyById(*this, PR_OFFSETY).i;
+    if (flip_h_) cx = w - cx - 1;
+    if (flip_v_) cy = h - cy - 1;
+    const double sx = zoom_x_ / 256.0, sy = zoom_y_ / 256.0;
+    const double theta = angle_ * 2 * std::numbers::pi / 256;
+    const double c = std::cos(theta), sn = std::sin(theta);
+    const double xs[2] = {-sx * cx, sx * w - sx * cx - 1};
+    const double ys[2] = {-sy * cy, sy * h - sy * cy - 1};
+    double left = 1e300, top = 1e300, right = -1e300, bottom = -1e300;
+    for (double dx : xs) {
+        for (double dy : ys) {
+            const double px = dx * c - dy * sn + x, py = dx * sn + dy * c + y;
+            left = std::min(left, px);
+            right = std::max(right, px);
+            top = std::min(top, py);
+            bottom = std::max(bottom, py);
+        }
+    }
+    auto edge = [](double v) { return static_cast<int32_t>(std::clamp(std::trunc(v), -1e9, 1e9)); };
+    return {edge(left), edge(top), edge(right + 1), edge(bottom + 1)};
+}
+
+TRect TKisoCustomImage::GetScreenRect() const {
+    return angle_ != 0 ? RotatedBounds() : TKisoControl::GetScreenRect();
+}
+
+bool TKisoCustomImage::HitsPicture(int32_t x, int32_t y) const {
+    int64_t px = x, py = y;
+    if (angle_ != 0) {
+        int32_t ox = 0, oy = 0;
+        GetScreenOrigin(ox, oy);
+        const double theta = angle_ * 2 * std::numbers::pi / 256;
+        const double c = std::cos(theta), sn = std::sin(theta);
+        const double dx = x - ox, dy = y - oy;
+        px = ox + std::llround(dx * c + dy * sn);
+        py = oy + std::llround(-dx * sn + dy * c);
+        const TRect plain{GetScreenLeft(), GetScreenTop(),
+                          Clamp32(int64_t{GetScreenLeft()} + Width()),
+                          Clamp32(int64_t{GetScreenTop()} + Height())};
+        if (!Contains(plain, Clamp32(px), Clamp32(py))) return false;
+    }
+    const TCustomDIBX* map = AlphaMap();
+    if (!capture_mask_ || !map) return true;
+    const TCustomDIBX* picture = Picture();
+    if (!picture || Width() <= 0 || Height() <= 0) return false;
+    // Through the picture's own size rather than the zoom, which reads 0 once a size was set.
+    int64_t sx = (px - GetScreenLeft()) * picture->Width() / Width();
+    int64_t sy = (py - GetScreenTop()) * picture->Height() / Height();
+    if (flip_h_) sx = picture->Width() - sx - 1;
+    if (flip_v_) sy = picture->Height() - sy - 1;
+    if (sx < 0 || sy < 0 || sx >= map->Width() || sy >= map->Height()) return false;
+    return map->GetPixel(static_cast<int>(sx), static_cast<int>(sy)) > 127;
+}
+
+void TKisoCustomImage::RecomputeSize() {
+    if (!WantsAutoSize()) return;
+    const TCustomDIBX* picture = Picture();
+    if (!picture) {
+        TKisoControl::SetWidth(0);
+        TKisoControl::SetHeight(0);
+        return;
+    }
+    TKisoControl::SetWidth(Clamp32(int64_t{picture->Width()} * zoom_x_ / 256));
+    TKisoControl::SetHeight(Clamp32(int64_t{picture->Height()} * zoom_y_ / 256));
+}
+
+void TKisoCustomImage::MarkSizeStale() {
+    size_stale_ = true;
+    for (TKisoControl* child : Children()) {
+        auto* image = dynamic_cast<TKisoCustomImage*>(child);
+        if (image && GetPropertyById(*image, PR_POSZOOMED).i != 0) image->MarkSizeStale();
+    }
+}
+
+void TKisoCustomImage::UpdateStaleSize() {
+    if (!size_stale_) return;
+    size_stale_ = false;
+    Invalidate();
+    RecomputeSize();
+    Invalidate();
+}
+
+bool TKisoCustomImage::Update() {
+    UpdateStaleSize();
+    return false;
+}
+
+void TKisoCustomImage::DrawSelf(TCustomDIBX& surface, const TRect& clip) {
+    BeforeDrawPicture();
+    DrawPicture(surface, clip);
+    AfterDrawPicture();
+}
+
+void TKisoCustomImage::DrawPicture(TCustomDIBX& surface, const TRect& clip) {
+    const TCustomDIBX* picture = Picture();
+    if (!picture || alpha_ < 1 || Width() < 1 || Height() < 1) return;
+    const TCustomDIBX* map = AlphaMap();
+    const TRect whole{0, 0, picture->Width(), picture->Height()};
+    if (angle_ != 0) {
+        int32_t x = 0, y = 0;
+        GetScreenOrigin(x, y);
+        int32_t cx = GetPropertyById(*this, PR_OFFSETX).i,
+                cy = GetPropertyById(*this, PR_OFFSETY).i;
+        if (flip_h_) cx = picture->Width() - cx - 1;
+        if (flip_v_) cy = picture->Height() - cy - 1;
+        if (map) {
+            surface.DrawRotateMasked(x, y, zoom_x_, zoom_y_, *picture, whole, cx, cy, angle_,
+                                     flip_h_, flip_v_, *map, alpha_);
+        } else {
+            surface.DrawRotate(x, y, zoom_x_, zoom_y_, *picture, whole, cx, cy, angle_,
+                               picture->TransparentColor() >= 0, flip_h_, flip_v_, alpha_);
+        }
+        return;
+    }
+    const int32_t left = GetScreenLeft(), top = GetScreenTop();
+    if (picture->Width() != Width() || picture->Height() != Height()) {
+        StretchByAlpha(surface, GetScreenRect(), *picture, map, flip_h_, flip_v_, alpha_);
+        return;
+    }
+    const auto* regions = Regions();
+    if (!regions || !*regions || dynamic_cast<const TDIBXWave*>(&surface)) {
+        DrawByAlpha(surface, left, top, *picture, whole, map, flip_h_, flip_v_, alpha_);
+        return;
+    }
+    for (const TRect& region : **regions) {
+        const TRect src = Intersect(region, whole);
+        if (IsEmpty(src)) continue;
+        const int32_t x = flip_h_ ? whole.Right - src.Right : src.Left;
+        const int32_t y = flip_v_ ? whole.Bottom - src.Bottom : src.Top;
+        const TRect placed{left + x, top + y, left + x + (src.Right - src.Left),
+                           top + y + (src.Bottom - src.Top)};
+        if (IsEmpty(Intersect(placed, clip))) continue;
+        DrawByAlpha(surface, left + x, top + y, *picture, src, map, flip_h_, flip_v_, alpha_);
+    }
+}
+
+bool TKisoCustomImage::GetProp(uint8_t id, TPropValue& value) const {
+    switch (id) {
+        case PR_ALPHA:
+            value = Value(TPropType::Int, alpha_);
+            return true;
+        case PR_ZOOMX:
+            value = Value(TPropType::Int, zoom_x_);
+            return true;
+        case PR_ZOOMY:
+            value = Value(TPropType::Int, zoom_y_);
+            return true;
+        case PR_ANGLE:
+            value = Value(TPropType::Int, angle_);
+            return true;
+        case PR_FLIPH:
+            value = Value(TPropType::Bool, flip_h_);
+            return true;
+        case PR_FLIPV:
+            value = Value(TPropType::Bool, flip_v_);
+            return true;
+        case PR_CAPTUREMASK:
+            value = Value(TPropType::Bool, capture_mask_);
+            return true;
+        default:
+            return TKisoControl::GetProp(id, value);
+    }
+}
+
+bool TKisoCustomImage::SetProp(uint8_t id, const TPropValue& value) {
+    switch (id) {
+        case PR_ALPHA:
+            if (value.i != alpha_) {
+                alpha_ = value.i;
+                Invalidate();
+            }
+            return true;
+        case PR_WIDTH:
+        case PR_HEIGHT:
+            if (!WantsAutoSize()) return TKisoControl::SetProp(id, value);
+            // A size given by hand stretches the picture; the zoom no longer says anything.
+            if (id == PR_WIDTH) {
+                TKisoControl::SetWidth(value.i);
+                zoom_x_ = 0;
+            } else {
+                TKisoControl::SetHeight(value.i);
+                zoom_y_ = 0;
+            }
+            return true;
+        case PR_ZOOMX:
+        case PR_ZOOMY: {
+            int32_t& zoom = id == PR_ZOOMX ? zoom_x_ : zoom_y_;
+            const int32_t v = std::max(1, value.i);
+            if (v != zoom) {
+                zoom = v;
+                MarkSizeStale();
+            }
+            return true;
+        }
+        case PR_POSZOOMED:
+            TKisoControl::SetProp(id, value);
+            MarkSizeStale();
+            return true;
+        case PR_ANGLE:
+            if (value.i != angle_) {
+                Invalidate();
+                angle_ = value.i;
+                Invalidate();
+            }
+            return true;
+        case PR_FLIPH:
+        case PR_FLIPV: {
+            bool& flip = id == PR_FLIPH ? flip_h_ : flip_v_;
+            if ((value.i != 0) != flip) {
+                Invalidate();
+                flip = value.i != 0;
+                RecomputeSize();
+                Invalidate();
+            }
+            return true;
+        }
+        case PR_CAPTUREMASK:
+            capture_mask_ = value.i != 0;
+            return true;
+        default:
+            return TKisoControl::SetProp(id, value);
+    }
+}
+
+void TKisoCustomImage::SaveToStream(TByteWriter& out) const {
+    TKisoControl::SaveToStream(out);
+    out.WriteInt32(alpha_);
+    out.WriteInt32(zoom_x_);
+    out.WriteInt32(angle_);
+    out.WriteBool(flip_h_);
+    out.WriteBool(flip_v_);
+    out.WriteBool(capture_mask_);
+    out.WriteInt32(zoom_y_);
+}
+
+void TKisoCustomImage::LoadFromStream(TByteReader& in, int32_t version) {
+    TKisoControl::LoadFromStream(in, version);
+    alpha_ = in.ReadInt32();
+    zoom_x_ = in.ReadInt32();
+    angle_ = in.ReadInt32();
+    flip_h_ = in.ReadBool();
+    flip_v_ = in.ReadBool();
+    capture_mask_ = in.ReadBool();
+    if (version > 103) zoom_y_ = in.ReadInt32();
+}
+
+// TKisoCustomImages
+
+TKisoCustomImages::TKisoCustomImages(TKisoBaseList* owner) : TKisoCustomImage(owner) {}
+
+TKisoCustomImages::~TKisoCustomImages() = default;
+
+void TKisoCustomImages::SetLastFrameWait(std::unique_ptr<TKisoParser> expression) {
+    last_frame_wait_ = std::move(expression);
+}
+
+const TKisoImageData* TKisoCustomImages::CurrentData() const {
+    const TKisoImageList* list = GetFrameList();
+    return list ? list->GetData(index_) : nullptr;
+}
+
+const TCustomDIBX* TKisoCustomImages::Picture() const {
+    const TKisoImageData* data = CurrentData();
+    return data ? data->GetPicture() : TKisoCustomImage::Picture();
+}
+
+const TCustomDIBX* TKisoCustomImages::AlphaMap() const {
+    const TKisoImageData* data = CurrentData();
+    return data ? data->GetAlphaMap() : TKisoCustomImage::AlphaMap();
+}
+
+const std::optional<std::vector<TRect>>* TKisoCustomImages::Regions() const {
+    const TKisoImageData* data = CurrentData();
+    // The brightened copy still has the frame's shape.
+    return data ? &data->Regions() : nullptr;
+}
+
+bool TKisoCustomImages::HasSource() const {
+    return CurrentData() != nullptr;
+}
+
+void TKisoCustomImages::SetIndex(int32_t index) {
+    if (index == index_) return;
+    TKisoImageList* list = GetFrameList();
+    const int count = list ? list->Count() : 0;
+    if (index_ < 0 || index_ >= count)
+        time_left_ = 0;
+    else
+        Invalidate();
+    index_ = index;
+    TKisoImageData* data = list ? list->GetData(index) : nullptr;
+    if (!data) return;
+    data->SetBrightness(brightness_);
+    time_left_ += data->GetDelay();
+    if (index == count - 1 && count > 1 && last_frame_wait_) {
+        TImageContext* context = Context();
+        if (context && context->evaluate) {
+            if (const std::optional<int32_t> wait = context->evaluate(*last_frame_wait_))
+                time_left_ += *wait;
+        }
+    }
+    // Resizing redraws the old and the new rectangle.
+    if (WantsAutoSize()) RecomputeSize();
+}
+
+bool TKisoCustomImages::Update() {
+    TKisoCustomImage::Update();
+    const TKisoImageList* list = GetFrameList();
+    const int count = list ? list->Count() : 0;
+    if (index_ < 0 || index_ >= count || !Visible() || paused_ || AniPaused()) return false;
+    const TImageContext* context = Context();
+    if (time_left_ > 0) time_left_ -= context ? context->frame_elapsed_ms : 0;
+    while (time_left_ < 1) {
+        if (index_ < count - 1) {
+            if (count <= 2) time_left_ = 0;
+            SetIndex(index_ + 1);
+            continue;
+        }
+        if (Repeating()) {
+            time_left_ = 0;
+            SetIndex(0);
+            continue;
+        }
+        if (AutoScrapping()) return true;
+        RaiseEvent(PR_ONPLAYEND, {}, true);
+        break;
+    }
+    return false;
+}
+
+bool TKisoCustomImages::GetProp(uint8_t id, TPropValue& value) const {
+    switch (id) {
+        case PR_INDEX:
+            value = Value(TPropType::Int, index_);
+            return true;
+        case PR_COUNT: {
+            const TKisoImageList* list = GetFrameList();
+            value = Value(TPropType::ReadOnly, list ? list->Count() : 0);
+            return true;
+        }
+        case PR_BRIGHTNESS:
+            value = Value(TPropType::Int, brightness_);
+            return true;
+        case PR_PAUSED:
+            value = Value(TPropType::Bool, paused_);
+            return true;
+        case PR_PLAYING: {
+            const TKisoImageList* list = GetFrameList();
+            const int count = list ? list->Count() : 0;
+            const bool ended = !Repeating() && index_ == count - 1 && time_left_ < 1;
+            value = Value(TPropType::ReadOnly, !ended && !paused_ && !AniPaused());
+            return true;
+        }
+        default:
+            return TKisoCustomImage::GetProp(id, value);
+    }
+}
+
+bool TKisoCustomImages::SetProp(uint8_t id, const TPropValue& value) {
+    switch (id) {
+        case PR_INDEX:
+            SetIndex(value.i);
+            return true;
+        case PR_COUNT:
+            return true;
+        case PR_BRIGHTNESS: {
+            brightness_ = std::clamp(value.i, -255, 255);
+            if (TKisoImageList* list = GetFrameList()) {
+                if (TKisoImageData* data = list->GetData(index_)) data->SetBrightness(brightness_);
+            }
+            Invalidate();
+            return true;
+        }
+        case PR_PAUSED:
+            if ((value.i != 0) != paused_) time_left_ = 0;
+            paused_ = value.i != 0;
+            return true;
+        case PR_VISIBLE:
+            if ((value.i != 0) != Visible()) time_left_ = 0;
+            return TKisoCustomImage::SetProp(id, value);
+        default:
+            return TKisoCustomImage::SetProp(id, value);
+    }
+}
+
+void TKisoCustomImages::SaveToStream(TByteWriter& out) const {
+    TKisoCustomImage::SaveToStream(out);
+    out.WriteInt32(time_left_);
+    out.WriteInt32(index_);
+    out.WriteInt32(brightness_);
+    out.WriteBool(paused_);
+    if (last_frame_wait_) {
+        last_frame_wait_->WriteCompiled(out);
+    } else {
+        TKisoParser empty;
+        empty.WriteCompiled(out);
+    }
+}
+
+void TKisoCustomImages::LoadFromStream(TByteReader& in, int32_t version) {
+    TKisoCustomImage::LoadFromStream(in, version);
+    loaded_time_left_ = in.ReadInt32();
+    loaded_index_ = in.ReadInt32();
+    brightness_ = std::clamp(in.ReadInt32(), -255, 255);
+    paused_ = in.ReadBool();
+    auto wait = std::make_unique<TKisoParser>();
+    wait->ReadCompiled(in);
+    last_frame_wait_ = wait->Ops().empty() ? nullptr : std::move(wait);
+}
+
+// TKisoImages
+
+TKisoImages::TKisoImages(TKisoBaseList* owner) : TKisoCustomImages(owner) {
+    lists_.push_back(std::make_unique<TKisoImageList>());
+}
+
+TKisoImages::~TKisoImages() = default;
+
+TKisoImageList* TKisoImages::GetFrameList() {
+    const int32_t state = GetStateIndex();
+    return state >= 0 && state < static_cast<int32_t>(lists_.size())
+               ? lists_[static_cast<size_t>(state)].get()
+               : nullptr;
+}
+
+void TKisoImages::SetSource(const std::string& source) {
+    if (source == source_) return;
+    source_ = source;
+    Invalidate();
+    if (GetStateIndex() == 0) DropIndex();
+    List(0).Clear();
+    if (HasExtension(source, ".brm")) {
+        TImageContext* context = Context();
+        List(0).Load(context ? context->cache : nullptr, source, false);
+    }
+    if (GetStateIndex() == 0 && List(0).Count() > 0)
+        SetIndex(0);
+    else
+        RecomputeSize();
+    Invalidate();
+}
+
+bool TKisoImages::GetProp(uint8_t id, TPropValue& value) const {
+    switch (id) {
+        case PR_SOURCE:
+            value = Text(source_);
+            return true;
+        case PR_REPEAT:
+            value = Value(TPropType::Bool, repeat_);
+            return true;
+        case PR_AUTOSCRAP:
+            value = Value(TPropType::Bool, auto_scrap_);
+            return true;
+        case PR_ONPLAYEND:
+            value = Text(on_play_end_);
+            return true;
+        default:
+            return TKisoCustomImages::GetProp(id, value);
+    }
+}
+
+bool TKisoImages::SetProp(uint8_t id, const TPropValue& value) {
+    switch (id) {
+        case PR_SOURCE:
+            SetSource(value.s);
+            return true;
+        case PR_REPEAT: {
+            const bool on = value.i != 0;
+            const bool turned_on = on && !repeat_;
+            repeat_ = on;
+            if (turned_on && (Index() < 0 || Index() >= List(0).Count())) SetIndex(0);
+            return true;
+        }
+        case PR_AUTOSCRAP:
+            auto_scrap_ = value.i != 0;
+            return true;
+        case PR_ONPLAYEND:
+            on_play_end_ = value.s;
+            return true;
+        default:
+            return TKisoCustomImages::SetProp(id, value);
+    }
+}
+
+void TKisoImages::SaveToStream(TByteWriter& out) const {
+    TKisoCustomImages::SaveToStream(out);
+    out.WriteBool(repeat_);
+    out.WriteBool(auto_scrap_);
+    out.WriteString(source_);
+    out.WriteString(on_play_end_);
+    out.WriteString(Handler(PR_ONIDLE));
+}
+
+void TKisoImages::LoadFromStream(TByteReader& in, int32_t version) {
+    TKisoCustomImages::LoadFromStream(in, version);
+    repeat_ = in.ReadBool();
+    auto_scrap_ = in.ReadBool();
+    SetSource(in.ReadString());
+    on_play_end_ = in.ReadString();
+    if (version > 103) TKisoControl::SetProp(PR_ONIDLE, Text(in.ReadString()));
+    SetIndex(loaded_index_);
+}
+
+// TKisoImage
+
+void TKisoImage::SetSource(const std::string& source) {
+    if (source == source_) return;
+    source_ = source;
+    CopyPicture();
+}
+
+void TKisoImage::SetBrightness(int32_t brightness) {
+    brightness = std::clamp(brightness, 0, 255);
+    if (brightness == brightness_) return;
+    brightness_ = brightness;
+    CopyPicture();
+}
+
+void TKisoImage::Restore() {
+    if (!PictureSurface() || PictureSurface() == &OwnPicture()) CopyPicture();
+}
+
+void TKisoImage::CopyPicture() {
+    TImageContext* context = Context();
+    if (source_.empty() || !context || !context->cache) return;
+    TBrimMan& cache = *context->cache;
+    TBrimItem* item = cache.Acquire(source_, false);
+    TDIBX& own = OwnPicture();
+    const TBrimItemFrame& frame = item->Frame(0);
+    own.SetSize(frame.picture->Width(), frame.picture->Height(), frame.picture->GetBitCount());
+    own.Assign(*frame.picture);
+    own.SetTransparentColor(frame.transparent_color);
+    TKisoControl::SetWidth(Clamp32(int64_t{item->Width()} * ZoomX() / 256));
+    TKisoControl::SetHeight(Clamp32(int64_t{item->Height()} * ZoomY() / 256));
+    cache.Release(item);
+    if (brightness_ < 255) {
+        const int32_t g = 255 - brightness_;
+        own.FillRectSub({0, 0, own.Width(), own.Height()}, own.ColorToPixel(g | g << 8 | g << 16));
+    }
+    Invalidate();
+}
+
+void TKisoImage::SaveToStream(TByteWriter& out) const {
+    TKisoCustomImage::SaveToStream(out);
+    out.WriteString(source_);
+    out.WriteInt32(brightness_);
+}
+
+void TKisoImage::LoadFromStream(TByteReader& in, int32_t version) {
+    TKisoCustomImage::LoadFromStream(in, version);
+    std::string source = in.ReadString();
+    brightness_ = std::clamp(in.ReadInt32(), 0, 255);
+    SetSource(source);
+}
+
+}  // namespace kiso

@@ -1,0 +1,330 @@
+#include "display/images.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "../render/blend_oracle.h"
+#include "base/errors.h"
+#include "display/baselist.h"
+#include "display/box.h"
+#include "display_helpers.h"
+#include "render/brimwriter.h"
+
+namespace kiso {
+namespace {
+
+using testing::GetInt;
+using testing::NewControl;
+using testing::SetInt;
+using testing::SetStr;
+
+constexpr int32_t kVersion = 138;
+constexpr uint32_t kBackground = 0x40A0C8;
+
+// A 4 x 3 picture whose pixels all differ; frames after the first are flat.
+std::string Brim(std::initializer_list<int32_t> delays, bool alpha = false) {
+    TBrimFrameList list;
+    int n = 0;
+    for (int32_t delay : delays) {
+        auto frame = std::make_unique<TBrimFrame>();
+        frame->delay = delay;
+        frame->picture = std::make_unique<TDIBX>(4, 3, 32);
+        for (int y = 0; y < 3; ++y) {
+            for (int x = 0; x < 4; ++x)
+                frame->picture->SetPixel(
+                    x, y, n == 0 ? 0x30507Fu + x * 0x200810 + y * 0x1F0003 : 0x111111u * n);
+        }
+        if (alpha) {
+            frame->alpha = std::make_unique<TDIBX>(4, 3, 8);
+            for (int y = 0; y < 3; ++y) {
+                for (int x = 0; x < 4; ++x)
+                    frame->alpha->SetPixel(x, y, x < 2 ? 127 : 128);
+            }
+        }
+        list.AddFrame(std::move(frame));
+        ++n;
+    }
+    return WriteBrim(list);
+}
+
+class ImagesTest : public ::testing::Test {
+  protected:
+    ImagesTest()
+        : cache_(
+              [this](std::string_view name) {
+                  ++reads_[std::string(name)];
+                  const auto it = files_.find(std::string(name));
+                  if (it == files_.end()) throw EKisoError("missing " + std::string(name));
+                  return it->second;
+              },
+              0) {
+        files_["pic.brm"] = Brim({100});
+        files_["masked.brm"] = Brim({100}, true);
+        files_["three.brm"] = Brim({100, 100, 100});
+        files_["two.brm"] = Brim({100, 100});
+        context_.cache = &cache_;
+        TImageContext::Attach(list_.get(), &context_);
+        list_->SetSize(32, 24);
+        surface_.SetSize(32, 24, 32);
+        surface_.Fill(kBackground);
+    }
+    ~ImagesTest() override {
+        const TKisoBaseList* list = list_.get();
+        list_.reset();
+        TImageContext::Attach(list, nullptr);
+    }
+
+    TKisoControl& Image(const char* name, const char* source, int32_t left = 0, int32_t top = 0) {
+        TKisoControl& image = NewControl(*list_, LT_IMAGES, name, &list_->ActiveBase());
+        SetStr(image, PR_SOURCE, source);
+        SetInt(image, PR_LEFT, left);
+        SetInt(image, PR_TOP, top);
+        image.UpdateStaleSize();
+        return image;
+    }
+
+    // Pixel (x, y) of frame 0 of pic.brm.
+    static uint32_t Source(int x, int y) { return 0x30507Fu + x * 0x200810 + y * 0x1F0003; }
+
+    std::map<std::string, std::string> files_;
+    std::map<std::string, int> reads_;
+    TBrimMan cache_;
+    TImageContext context_;
+    std::unique_ptr<TKisoBaseList> list_ = std::make_unique<TKisoBaseList>();
+    TDIBX surface_;
+};
+
+TEST_F(ImagesTest, AnImageDrawsByTheAlphaRule) {
+    const test::Channels ch{surface_.PixelFormat()};
+    struct Case {
+        int32_t alpha;
+        std::function<uint32_t(uint32_t d, uint32_t s)> expect;
+    };
+    const Case cases[] = {
+        {255, [](uint32_t, uint32_t s) { return s; }},
+        {128, [&](uint32_t d, uint32_t s) { return ch.Mix(d, s, 128); }},
+        {300, [&](uint32_t d, uint32_t s) { return ch.Add(d, s, 44); }},
+        {0, [](uint32_t d, uint32_t) { return d; }},
+    };
+    TKisoControl& image = Image("img", "pic.brm", 5, 6);
+    ASSERT_EQ(image.Width(), 4);
+    ASSERT_EQ(image.Height(), 3);
+    for (const Case& c : cases) {
+        surface_.Fill(kBackground);
+        SetInt(image, PR_ALPHA, c.alpha);
+        image.Draw(surface_);
+        for (int y = 0; y < 24; ++y) {
+            for (int x = 0; x < 32; ++x) {
+                const bool inside = x >= 5 && x < 9 && y >= 6 && y < 9;
+                const uint32_t want =
+                    inside ? c.expect(kBackground, Source(x - 5, y - 6)) : kBackground;
+                ASSERT_TRUE(ch.Same(surface_.GetPixel(x, y), want))
+                    << "alpha " << c.alpha << " at " << x << "," << y;
+            }
+        }
+    }
+}
+
+TEST_F(ImagesTest, FlipsAndAGivenSizeStretch) {
+    TKisoControl& image = Image("img", "pic.brm");
+    // The anchor counts from the right edge once flipped: place the picture back at 0.
+    SetInt(image, PR_LEFT, 3);
+    SetInt(image, PR_FLIPH, 1);
+    ASSERT_EQ(image.GetScreenLeft(), 0);
+    image.Draw(surface_);
+    EXPECT_EQ(surface_.GetPixel(0, 0) & 0xFFFFFF, Source(3, 0));
+    EXPECT_EQ(surface_.GetPixel(3, 2) & 0xFFFFFF, Source(0, 2));
+    SetInt(image, PR_LEFT, 0);
+    SetInt(image, PR_FLIPH, 0);
+    SetInt(image, PR_WIDTH, 8);
+    EXPECT_EQ(GetInt(image, PR_ZOOMX), 0);
+    EXPECT_EQ(image.Width(), 8);
+    surface_.Fill(kBackground);
+    image.Draw(surface_);
+    EXPECT_EQ(surface_.GetPixel(7, 0) & 0xFFFFFF, Source(3, 0));
+    EXPECT_EQ(surface_.GetPixel(8, 0) & 0xFFFFFF, kBackground);
+    // Working the size out again from the zoom now gives nothing.
+    SetInt(image, PR_ZOOMY, 512);
+    image.UpdateStaleSize();
+    EXPECT_EQ(image.Width(), 0);
+    EXPECT_EQ(image.Height(), 6);
+}
+
+TEST_F(ImagesTest, ABoxFillsAndFramesByTheAlphaRule) {
+    const test::Channels ch{surface_.PixelFormat()};
+    TKisoControl& box = NewControl(*list_, LT_BOX, "box", &list_->ActiveBase(), 2, 3, 6, 5);
+    SetInt(box, PR_COLOR, 0x204060);
+    SetInt(box, PR_BORDERWIDTH, 1);
+    SetInt(box, PR_BORDERCOLOR, 0x0000FF);
+    const uint32_t fill = surface_.ColorToPixel(0x204060);
+    const uint32_t border = surface_.ColorToPixel(0x0000FF);
+    auto scaled = [&](int32_t color, int s) {
+        return surface_.ColorToPixel(((color & 0xFF) * s / 256) |
+                                     (((color >> 8) & 0xFF) * s / 256) << 8 |
+                                     (((color >> 16) & 0xFF) * s / 256) << 16);
+    };
+    for (int32_t alpha : {255, 128, 300, 0, 600}) {
+        surface_.Fill(kBackground);
+        SetInt(box, PR_ALPHA, alpha);
+        box.Draw(surface_);
+        for (int y = 0; y < 24; ++y) {
+            for (int x = 0; x < 32; ++x) {
+                const bool inside = x >= 2 && x < 8 && y >= 3 && y < 8;
+                const bool edge = inside && (x == 2 || x == 7 || y == 3 || y == 7);
+                const uint32_t s = edge ? border : fill;
+                uint32_t want = kBackground;
+                if (inside && alpha == 255) want = s;
+                if (inside && alpha == 128) want = ch.Mix(kBackground, s, 128);
+                if (inside && alpha == 300)
+                    want = ch.Add(kBackground, scaled(edge ? 0x0000FF : 0x204060, 44), 256);
+                ASSERT_TRUE(ch.Same(surface_.GetPixel(x, y), want))
+                    << "alpha " << alpha << " at " << x << "," << y;
+            }
+        }
+    }
+}
+
+TEST_F(ImagesTest, CaptureMaskLetsFaintPixelsThrough) {
+    TKisoControl& image = Image("img", "masked.brm", 10, 10);
+    auto& pictured = dynamic_cast<TKisoCustomImage&>(image);
+    EXPECT_TRUE(pictured.HitsPicture(10, 10)) << "without the mask every pixel takes the point";
+    SetInt(image, PR_CAPTUREMASK, 1);
+    EXPECT_FALSE(pictured.HitsPicture(11, 10));  // alpha 127
+    EXPECT_TRUE(pictured.HitsPicture(12, 10));   // alpha 128
+    SetInt(image, PR_LEFT, 13);                  // the flipped anchor is the right edge
+    SetInt(image, PR_FLIPH, 1);
+    ASSERT_EQ(image.GetScreenLeft(), 10);
+    EXPECT_TRUE(pictured.HitsPicture(11, 10));
+    SetInt(image, PR_LEFT, 10);
+    // A size given by hand leaves the zoom at 0; the picture is still found.
+    SetInt(image, PR_FLIPH, 0);
+    SetInt(image, PR_WIDTH, 8);
+    EXPECT_FALSE(pictured.HitsPicture(13, 10));
+    EXPECT_TRUE(pictured.HitsPicture(14, 10));
+}
+
+TEST_F(ImagesTest, FramesAdvanceAndTheEndIsReported) {
+    context_.frame_elapsed_ms = 100;
+    TKisoControl& image = Image("img", "three.brm");
+    SetStr(image, PR_ONPLAYEND, "ended");
+    const int32_t handle = image.Handle();
+    EXPECT_EQ(GetInt(image, PR_COUNT), 3);
+    EXPECT_EQ(GetInt(image, PR_INDEX), 0);
+    list_->Update();
+    EXPECT_EQ(GetInt(image, PR_INDEX), 1);
+    list_->Update();
+    EXPECT_EQ(GetInt(image, PR_INDEX), 2);
+    EXPECT_FALSE(list_->Events().Has(handle, PR_ONPLAYEND));
+    list_->Update();
+    EXPECT_EQ(GetInt(image, PR_INDEX), 2);
+    EXPECT_TRUE(list_->Events().Has(handle, PR_ONPLAYEND));
+    EXPECT_EQ(GetInt(image, PR_PLAYING), 0);
+    SetInt(image, PR_REPEAT, 1);
+    list_->Update();
+    EXPECT_EQ(GetInt(image, PR_INDEX), 0);
+    SetInt(image, PR_REPEAT, 0);
+    SetInt(image, PR_AUTOSCRAP, 1);
+    for (int i = 0; i < 3; ++i)
+        list_->Update();
+    EXPECT_EQ(list_->Resolve(handle), nullptr);
+}
+
+TEST_F(ImagesTest, TwoFramesDropTheOvershootThreeCarryIt) {
+    context_.frame_elapsed_ms = 130;
+    auto& two = dynamic_cast<TKisoCustomImages&>(Image("two", "two.brm"));
+    auto& three = dynamic_cast<TKisoCustomImages&>(Image("three", "three.brm"));
+    list_->Update();
+    EXPECT_EQ(two.Index(), 1);
+    EXPECT_EQ(two.TimeLeft(), 100);
+    EXPECT_EQ(three.Index(), 1);
+    EXPECT_EQ(three.TimeLeft(), 70);
+}
+
+TEST_F(ImagesTest, SharersDecodeOnceAndTheLastReleaseFreesInEveryOrder) {
+    for (bool first_goes_first : {true, false}) {
+        TKisoControl& a = Image("a", "pic.brm", 0, 0);
+        TKisoControl& b = Image("b", "pic.brm", 10, 0);
+        TKisoImage cinema(list_.get());
+        cinema.SetSource("pic.brm");
+        EXPECT_EQ(reads_["pic.brm"], 1);
+        ASSERT_NE(cache_.Find("pic.brm"), nullptr);
+        EXPECT_EQ(cache_.Find("pic.brm")->Users(), 2) << "the cinema picture keeps a copy";
+        TKisoControl& gone = first_goes_first ? a : b;
+        TKisoControl& kept = first_goes_first ? b : a;
+        const int32_t left = kept.Left();
+        list_->Release(gone);
+        kept.Draw(surface_);
+        EXPECT_EQ(surface_.GetPixel(left + 1, 1) & 0xFFFFFF, Source(1, 1));
+        list_->Release(kept);
+        EXPECT_EQ(cache_.Find("pic.brm"), nullptr);
+        EXPECT_EQ(cinema.OwnPicture().GetPixel(2, 2) & 0xFFFFFF, Source(2, 2));
+        reads_.clear();
+    }
+}
+
+TEST_F(ImagesTest, MissingAndForeignSourcesShowNothing) {
+    TKisoControl& missing = Image("missing", "none.brm");
+    EXPECT_EQ(missing.Width(), 8);
+    missing.Draw(surface_);
+    EXPECT_EQ(surface_.GetPixel(0, 0) & 0xFFFFFF, kBackground);
+    TKisoControl& other = Image("other", "pic.png");
+    EXPECT_EQ(other.Width(), 0);
+    EXPECT_EQ(other.Height(), 0);
+}
+
+TEST_F(ImagesTest, BrightnessSaturatesAndMovesTheKey) {
+    TKisoControl& image = Image("img", "pic.brm");
+    SetInt(image, PR_BRIGHTNESS, 1000);
+    EXPECT_EQ(GetInt(image, PR_BRIGHTNESS), 255);
+    image.Draw(surface_);
+    EXPECT_EQ(surface_.GetPixel(0, 0) & 0xFFFFFF, 0xFFFFFFu);
+    SetInt(image, PR_BRIGHTNESS, -0x30);
+    image.Draw(surface_);
+    const uint32_t s = Source(3, 2);
+    auto sub = [](uint32_t c) { return c > 0x30 ? c - 0x30 : 0; };
+    EXPECT_EQ(surface_.GetPixel(3, 2) & 0xFFFFFF,
+              sub(s & 0xFF) | sub((s >> 8) & 0xFF) << 8 | sub((s >> 16) & 0xFF) << 16);
+}
+
+TEST_F(ImagesTest, SaveBlocksRoundTrip) {
+    TKisoControl& image = Image("img", "three.brm", 3, 4);
+    SetInt(image, PR_ALPHA, 200);
+    SetInt(image, PR_ZOOMY, 512);
+    SetInt(image, PR_FLIPV, 1);
+    SetInt(image, PR_REPEAT, 1);
+    SetInt(image, PR_INDEX, 2);
+    SetInt(image, PR_BRIGHTNESS, 9);
+    SetStr(image, PR_ONPLAYEND, "done");
+    SetStr(image, PR_ONIDLE, "idle");
+    TKisoControl& box = NewControl(*list_, LT_BOX, "box", &list_->ActiveBase(), 1, 2, 3, 4);
+    SetInt(box, PR_BORDERWIDTH, 2);
+    SetInt(box, PR_BORDERCOLOR, 0x123456);
+    SetInt(box, PR_ALPHA, 77);
+    SetStr(box, PR_ONPLAYEND, "boxdone");
+    SetInt(box, PR_PAUSED, 1);
+    const uint8_t props[] = {PR_ALPHA,       PR_ZOOMY,       PR_FLIPV,      PR_REPEAT,
+                             PR_INDEX,       PR_COUNT,       PR_BRIGHTNESS, PR_WIDTH,
+                             PR_HEIGHT,      PR_SOURCE,      PR_ONPLAYEND,  PR_ONIDLE,
+                             PR_BORDERWIDTH, PR_BORDERCOLOR, PR_PAUSED};
+    for (TKisoControl* original : {&image, &box}) {
+        std::string bytes;
+        TByteWriter out(bytes);
+        original->SaveToStream(out);
+        TKisoControl& copy = NewControl(*list_, original->Kind(), "copy", nullptr);
+        TByteReader in(bytes, "save.dat");
+        copy.LoadFromStream(in, kVersion);
+        EXPECT_EQ(in.Position(), bytes.size());
+        for (uint8_t id : props) {
+            if (!KindImplements(original->Kind(), id)) continue;
+            const TPropValue a = GetPropertyById(*original, id), b = GetPropertyById(copy, id);
+            EXPECT_EQ(a.i, b.i) << int(id);
+            EXPECT_EQ(a.s, b.s) << int(id);
+        }
+        list_->Release(copy);
+    }
+}
+
+}  // namespace
+}  // namespace kiso
