@@ -47,6 +47,10 @@ void TEngineScriptHost::ResetWorld() {
     if (engine_.Bases()) engine_.Bases()->Reset();
 }
 
+TKisoBaseList* TEngineScriptHost::Bases() {
+    return engine_.Bases();
+}
+
 int32_t TEngineScriptHost::FindComponent(std::string_view name) {
     const TKisoObject* object = engine_.Bases() ? engine_.Bases()->FindComponent(name) : nullptr;
     return object ? object->Handle() : 0;

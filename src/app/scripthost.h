@@ -34,6 +34,7 @@ class TEngineScriptHost final : public IScriptHost {
     std::string ComponentName(int32_t handle) override;
     int32_t FindComponent(std::string_view name) override;
     void ResetWorld() override;
+    TKisoBaseList* Bases() override;
 
     // The window was asked to close (the game ended, or the player is to stop).
     bool CloseRequested() const { return close_requested_; }

@@ -20,18 +20,6 @@ void TComFlip::VisitFields(TFieldVisitor& v) {
     if (PageVersion() > 106) v.Expr({"uninterruptible"}, uninterruptible_expr_);
 }
 
-void TComFlip::SaveState(TByteWriter& out, const TCallMan&) const {
-    WriteSaveTag(out);
-    out.WriteBool(uninterruptible_);
-    out.WriteBool(discard_old_flag_);
-}
-
-void TComFlip::LoadState(TByteReader& in, TCallMan&) {
-    if (ReadSaveTag(in) < 100) return;
-    uninterruptible_ = in.ReadBool();
-    discard_old_flag_ = in.ReadBool();
-}
-
 void TComCalc::Execute(TCallMan& cm, int32_t& pc) {
     ++pc;
     Evaluate(expr_, cm);
@@ -84,41 +72,11 @@ void TComTextIns::VisitFields(TFieldVisitor& v) {
     if (PageVersion() > 106) v.Expr({"uninterruptible"}, uninterruptible_expr_);
 }
 
-void TComTextIns::SaveState(TByteWriter& out, const TCallMan& cm) const {
-    WriteSaveTag(out);
-    out.WriteString(target_ ? cm.Host().ComponentName(target_) : std::string());
-    out.WriteBool(waiting_);
-    out.WriteBool(uninterruptible_);
-}
-
-void TComTextIns::LoadState(TByteReader& in, TCallMan& cm) {
-    const int32_t tag = ReadSaveTag(in);
-    const std::string window = in.ReadString();
-    target_ = window.empty() ? 0 : cm.Host().FindComponent(window);
-    waiting_ = in.ReadBool();
-    if (tag > 99) uninterruptible_ = in.ReadBool();
-}
-
 void TComMovieStop::VisitFields(TFieldVisitor& v) {
     v.Expr({"name", true}, component_);
     v.Expr({"fade"}, fade_);
     v.Expr({"wait"}, wait_);
     if (PageVersion() > 106) v.Expr({"uninterruptible"}, uninterruptible_expr_);
-}
-
-void TComMovieStop::SaveState(TByteWriter& out, const TCallMan& cm) const {
-    WriteSaveTag(out);
-    out.WriteString(target_ ? cm.Host().ComponentName(target_) : std::string());
-    out.WriteBool(waiting_);
-    out.WriteBool(uninterruptible_);
-}
-
-void TComMovieStop::LoadState(TByteReader& in, TCallMan& cm) {
-    const int32_t tag = ReadSaveTag(in);
-    const std::string name = in.ReadString();
-    target_ = name.empty() ? 0 : cm.Host().FindComponent(name);
-    waiting_ = in.ReadBool();
-    if (tag > 99) uninterruptible_ = in.ReadBool();
 }
 
 void TComCallHist::VisitFields(TFieldVisitor& v) {

@@ -13,6 +13,10 @@ class TComFlip : public TCommand {
     uint8_t Kind() const override { return ckFlip; }
     bool IsUninterruptible() const override { return uninterruptible_; }
     void VisitFields(TFieldVisitor& v) override;
+    void Begin(TCallMan& cm) override;
+    void Execute(TCallMan& cm, int32_t& pc) override;
+    void Abort(TCallMan& cm) override;
+    bool YieldsAfter() const override { return timed_; }
     void SaveState(TByteWriter& out, const TCallMan& cm) const override;
     void LoadState(TByteReader& in, TCallMan& cm) override;
 
@@ -21,6 +25,13 @@ class TComFlip : public TCommand {
     TKisoParser discard_old_, param0_, param1_, rule_, uninterruptible_expr_;
 
   private:
+    // Swaps the bases, drops the snapshots and, with discard-old, the old base's children
+    // (its cabinets too when keep_cabinets is false).
+    void Finish(TCallMan& cm, bool keep_cabinets);
+
+    // 0 begun, 1 first frame passed, 2 transition running, 3 no transition.
+    int32_t state_ = 0;
+    bool timed_ = false;  // the duration's last value was above 0
     bool uninterruptible_ = false;
     bool discard_old_flag_ = false;
 };
@@ -64,6 +75,7 @@ class TComGetProp : public TCommand {
         v.Expr({"property", true}, property_);
         v.Str({"into", true}, variable_);
     }
+    void Execute(TCallMan& cm, int32_t& pc) override;
     TKisoParser component_, property_;
     std::string variable_;
 };
@@ -77,6 +89,7 @@ class TComSetProp : public TCommand {
         v.Expr({"property", true}, property_);
         v.Expr({"value", true}, value_);
     }
+    void Execute(TCallMan& cm, int32_t& pc) override;
     TKisoParser component_, property_, value_;
 };
 
@@ -89,7 +102,11 @@ class TComNamed : public TCommand {
     void VisitFields(TFieldVisitor& v) override { v.Expr({"name", true}, name_); }
     TKisoParser name_;
 };
-using TComObjDel = TComNamed<ckObjDel>;
+class TComObjDel : public TComNamed<ckObjDel> {
+  public:
+    using TComNamed::TComNamed;
+    void Execute(TCallMan& cm, int32_t& pc) override;
+};
 using TComMenuClose = TComNamed<ckMenuClose>;
 using TComTextClr = TComNamed<ckTextClr>;
 using TComMediaPlay = TComNamed<ckMediaPlay>;
@@ -111,6 +128,9 @@ class TComTextIns : public TCommand {
     uint8_t Kind() const override { return ckTextIns; }
     bool IsUninterruptible() const override { return uninterruptible_; }
     void VisitFields(TFieldVisitor& v) override;
+    void Begin(TCallMan& cm) override;
+    void Execute(TCallMan& cm, int32_t& pc) override;
+    bool YieldsAfter() const override { return waiting_; }
     void SaveState(TByteWriter& out, const TCallMan& cm) const override;
     void LoadState(TByteReader& in, TCallMan& cm) override;
 
@@ -129,6 +149,9 @@ class TComMovieStop : public TCommand {
     uint8_t Kind() const override { return ckMovieStop; }
     bool IsUninterruptible() const override { return uninterruptible_; }
     void VisitFields(TFieldVisitor& v) override;
+    void Begin(TCallMan& cm) override;
+    void Execute(TCallMan& cm, int32_t& pc) override;
+    bool YieldsAfter() const override { return waiting_; }
     void SaveState(TByteWriter& out, const TCallMan& cm) const override;
     void LoadState(TByteReader& in, TCallMan& cm) override;
 
@@ -192,6 +215,8 @@ class TComComponent : public TCommand {
   public:
     TComComponent(TPage& page, uint8_t kind);
     void VisitFields(TFieldVisitor& v) override { v.Props(props_); }
+    // Creates the command's component kind and applies the list.
+    void Execute(TCallMan& cm, int32_t& pc) override;
     TPropList props_;
 };
 
@@ -234,6 +259,7 @@ class TComCabinet : public TComComponent {
   public:
     using TComComponent::TComComponent;
     void VisitFields(TFieldVisitor& v) override;
+    void Execute(TCallMan& cm, int32_t& pc) override;
     TKisoParser mode_;
     TExprList names_;
 };

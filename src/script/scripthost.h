@@ -8,6 +8,7 @@
 
 namespace kiso {
 
+class TKisoBaseList;
 class TTimerList;
 
 enum class TMsgIcon { Information, Warning };
@@ -45,6 +46,9 @@ class IScriptHost {
     // Components by handle (0 = none). Until components exist nothing is registered.
     virtual std::string ComponentName(int32_t /*handle*/) { return {}; }
     virtual int32_t FindComponent(std::string_view /*name*/) { return 0; }
+    // The component registry and the two bases the component commands work on; nullptr while
+    // there is none, and the commands then do nothing.
+    virtual TKisoBaseList* Bases() { return nullptr; }
     // The reset command's share outside the interpreter and the variables: the component tree
     // (both bases recreated), the script database and the history formats.
     virtual void ResetWorld() {}

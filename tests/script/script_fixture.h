@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "display/baselist.h"
 #include "display/timerlist.h"
 #include "expr/paramhost.h"
 #include "expr/store.h"
@@ -44,6 +45,7 @@ class FakeHost : public IScriptHost {
         return 0;
     }
     void ResetWorld() override { ++world_resets; }
+    TKisoBaseList* Bases() override { return bases.get(); }
 
     TMsgAnswer Next() {
         TMsgAnswer a = answers.front();
@@ -63,6 +65,7 @@ class FakeHost : public IScriptHost {
     TTimerList events;
     std::string save_path = "/nonexistent/save.dat";
     std::map<int32_t, std::string> components;
+    std::unique_ptr<TKisoBaseList> bases = std::make_unique<TKisoBaseList>();
 };
 
 // Pages held in memory; counts the reads so that the cache can be watched.

@@ -1,0 +1,401 @@
+// The commands that work on components: creation, single properties, deletion, cabinets, the
+// flip between the two bases, and the targets of media stop and text insert.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/cp932.h"
+#include "base/errors.h"
+#include "base/stringlists.h"
+#include "display/baselist.h"
+#include "display/kitems.h"
+#include "display/props.h"
+#include "script/actioncoms.h"
+#include "script/callman.h"
+
+namespace kiso {
+
+namespace {
+
+// The snapshot that hides the carrying of a flip; the naming rule turns an older one into
+// "\x01\x01_N" when flips overlap.
+constexpr std::string_view kSnapshotName = "\x01\x01";
+
+bool IsSnapshotName(std::string_view name) {
+    if (name == kSnapshotName) return true;
+    if (name.size() < 4 || name.substr(0, 3) != "\x01\x01_") return false;
+    for (char c : name.substr(3)) {
+        if (c < '0' || c > '9') return false;
+    }
+    return true;
+}
+
+uint8_t ComponentKindOf(uint8_t command_kind) {
+    switch (command_kind) {
+        case ckBoxNew:
+            return LT_BOX;
+        case ckImgNew:
+            return LT_IMAGES;
+        case ckMesNew:
+            return LT_MES;
+        case ckTimer:
+            return LT_TIMER;
+        case ckMovie:
+            return LT_VIDEO;
+        case ckCinema:
+            return LT_CINEMA;
+        case ckCaption:
+            return LT_LABEL;
+        case ckMenu:
+            return LT_MENU;
+        case ckBtnNew:
+            return LT_BUTTON;
+        case ckParticleNew:
+            return LT_PARTICLE;
+        case ckFireNew:
+            return LT_FIRE;
+        case ckSound:
+            return LT_SOUND;
+        case ckEditNew:
+            return LT_EDIT;
+        case ckMemoNew:
+            return LT_MEMO;
+        case ckMapImgNew:
+            return LT_MAPIMG;
+        case ckWaveNew:
+            return LT_WAVE;
+        case ckTileNew:
+            return LT_TILE;
+        case ckSliderNew:
+            return LT_SLIDER;
+        case ckScrollbarNew:
+            return LT_SCROLLBAR;
+        case ckGaugeNew:
+            return LT_GAUGE;
+        case ckCGCaption:
+            return LT_CGLABEL;
+        case ckPrevMenuNew:
+            return LT_PREVMENU;
+        default:
+            return LT_NONE;
+    }
+}
+
+void StoreProperty(TParamCollectionItem& dest, const TPropValue& value) {
+    switch (value.type) {
+        case TPropType::Float:
+            return dest.SetFloat(value.f);
+        case TPropType::Bool:
+            return dest.SetFlag(value.i != 0 ? 1 : 0);
+        case TPropType::Str:
+            return dest.SetStr(value.s);
+        default:
+            return dest.SetInt(value.i);
+    }
+}
+
+// The property identifier of a GetProp or SetProp; a missing one is a script error.
+int PropertyId(TKisoParser& expr, TCallMan& cm) {
+    const TCustomParam* id = Evaluate(expr, cm);
+    if (!id) throw EKisoError(Utf8ToCp932("プロパティ指定が不正です"));
+    return id->GetInt();
+}
+
+// The texts of the expressions that yield a value, in order.
+std::vector<std::string> ValueTexts(TExprList& exprs, TCallMan& cm) {
+    std::vector<std::string> texts;
+    for (const auto& expr : exprs) {
+        if (const TCustomParam* value = Evaluate(*expr, cm)) texts.push_back(value->GetStr());
+    }
+    return texts;
+}
+
+// Cabinets: false moves only the listed components, true all but them.
+bool CabinetSelects(const std::string& name, const std::vector<std::string>& names, bool mode) {
+    for (const std::string& listed : names) {
+        if (listed == name) return !mode;
+    }
+    return mode;
+}
+
+// The flip: 1 carries only the listed components, 0 all but them, anything else none. Each
+// value may list several names, one a line.
+bool FlipSelects(const std::string& name, const std::vector<std::string>& lists, int mode) {
+    for (const std::string& list : lists) {
+        for (std::string_view line : SplitLines(list)) {
+            if (line == name) return mode == 1;
+        }
+    }
+    return mode == 0;
+}
+
+// Moves the selected children of from, the last first, into to.
+template <class Selects>
+void MoveChildren(TKisoControl& from, TKisoControl& to, Selects selects) {
+    const std::vector<TKisoControl*> children = from.Children();
+    for (auto it = children.rbegin(); it != children.rend(); ++it) {
+        if (selects(**it)) (*it)->SetParent(&to);
+    }
+}
+
+TKisoControl* FindCabinet(TKisoBaseList& bases, const std::string& name) {
+    if (name.empty()) return nullptr;
+    TKisoObject* object = bases.FindComponent(name);
+    TKisoControl* control = object ? object->AsControl() : nullptr;
+    return control && control->IsCabinet() ? control : nullptr;
+}
+
+TKisoControl* FindMessageWindow(TKisoBaseList& bases, const std::string& name) {
+    TKisoControl* window = name.empty() ? nullptr : bases.FindContainer(name);
+    return window && window->Kind() == LT_MES ? window : nullptr;
+}
+
+}  // namespace
+
+void TComComponent::Execute(TCallMan& cm, int32_t& pc) {
+    ++pc;
+    TKisoBaseList* bases = cm.Host().Bases();
+    if (!bases) return;
+    TKisoObject* object = bases->CreateComponent(ComponentKindOf(Kind()));
+    if (!object) return;
+    ApplyProperties(*object, [this, &cm](uint8_t id) -> std::optional<const TCustomParam*> {
+        TKisoParser* expr = props_.Find(id);
+        if (!expr) return std::nullopt;
+        return Evaluate(*expr, cm);
+    });
+}
+
+void TComGetProp::Execute(TCallMan& cm, int32_t& pc) {
+    ++pc;
+    TKisoBaseList* bases = cm.Host().Bases();
+    const TKisoObject* object = bases ? bases->FindComponent(EvalText(component_, cm)) : nullptr;
+    if (!object) return;
+    const int id = PropertyId(property_, cm);
+    if (variable_.empty()) return;
+    if (TParamCollectionItem* variable = cm.Params().Find(variable_))
+        StoreProperty(*variable, GetPropertyById(*object, id));
+}
+
+void TComSetProp::Execute(TCallMan& cm, int32_t& pc) {
+    ++pc;
+    TKisoBaseList* bases = cm.Host().Bases();
+    TKisoObject* object = bases ? bases->FindComponent(EvalText(component_, cm)) : nullptr;
+    if (!object) return;
+    const int id = PropertyId(property_, cm);
+    if (const TCustomParam* value = Evaluate(value_, cm)) SetPropertyById(*object, id, *value);
+}
+
+void TComObjDel::Execute(TCallMan& cm, int32_t& pc) {
+    ++pc;
+    const std::string name = EvalText(name_, cm);
+    TKisoBaseList* bases = cm.Host().Bases();
+    if (name.empty() || !bases) return;
+    if (TKisoObject* object = bases->FindComponent(name)) bases->ScheduleRelease(*object);
+}
+
+void TComCabinet::Execute(TCallMan& cm, int32_t& pc) {
+    ++pc;
+    TKisoBaseList* bases = cm.Host().Bases();
+    if (!bases) return;
+    TKisoParser* name_expr = props_.Find(PR_NAME);
+    const std::string name = name_expr ? EvalText(*name_expr, cm) : std::string();
+    TKisoControl* cabinet = FindCabinet(*bases, name);
+    TKisoControl* from = nullptr;
+    TKisoControl* to = nullptr;
+    if (Kind() == ckCabinetSave) {
+        if (!cabinet) {
+            cabinet = bases->CreateComponent(LT_CABINET)->AsControl();
+            // A component of another kind holding the name is renamed by the naming rule; the
+            // script's own component loses its name to the cabinet.
+            if (!name.empty()) cabinet->SetName(name);
+            cabinet->SetParent(&bases->Base(0));
+        }
+        from = &bases->BackBase();
+        to = cabinet;
+    } else {
+        if (!cabinet) return;
+        from = cabinet;
+        to = &bases->BackBase();
+    }
+    const bool mode = IsTrue(mode_, cm);
+    const std::vector<std::string> names = ValueTexts(names_, cm);
+    MoveChildren(*from, *to, [&](const TKisoControl& child) {
+        return CabinetSelects(child.Name(), names, mode);
+    });
+    if (cabinet->Children().empty()) bases->ScheduleRelease(*cabinet);
+}
+
+void TComFlip::Begin(TCallMan& cm) {
+    state_ = 0;
+    // The base list switches without a transition effect, so the kind, its parameters and the
+    // rule picture have nothing to go to; the kind is still run for what its expression does.
+    Evaluate(kind_, cm);
+    const TCustomParam* duration = Evaluate(duration_, cm);
+    timed_ = duration && duration->GetInt() > 0;
+    Evaluate(reverse_, cm);
+    uninterruptible_ = IsTrue(uninterruptible_expr_, cm);
+    discard_old_flag_ = IsTrue(discard_old_, cm);
+    const TCustomParam* carry = Evaluate(carry_mode_, cm);
+    const std::optional<int> mode =
+        carry ? std::optional<int>(carry->GetInt() & 0xFF) : std::nullopt;
+    const std::vector<std::string> lists = ValueTexts(name_lists_, cm);
+
+    TKisoBaseList* bases = cm.Host().Bases();
+    if (!bases) return;
+    TKisoBase& active = bases->ActiveBase();
+    if (mode) {
+        if (timed_) {
+            // Sorted above its siblings by its name, it keeps the screen still while the
+            // carried components leave.
+            TKisoControl* snapshot = bases->CreateComponent(LT_IMAGES)->AsControl();
+            snapshot->SetName(kSnapshotName);
+            snapshot->SetWidth(bases->Width());
+            snapshot->SetHeight(bases->Height());
+            snapshot->SetParent(&active);
+            snapshot->SetProp(PR_IGNOREMOUSE, TPropValue{TPropType::Int, IM_ALL, 0, {}});
+        } else {
+            state_ = 3;
+        }
+        MoveChildren(active, bases->BackBase(), [&](const TKisoControl& child) {
+            return child.Name() != kSnapshotName && FlipSelects(child.Name(), lists, *mode);
+        });
+    }
+    if (state_ != 3) bases->SetActiveBase(bases->Active());
+}
+
+void TComFlip::Execute(TCallMan& cm, int32_t& pc) {
+    switch (state_) {
+        case 0:
+            state_ = 1;
+            break;
+        case 1:
+            state_ = 2;
+            break;
+        case 2:
+        case 3:
+            // Without a transition its duration is 0: the first look at it finishes the flip.
+            Finish(cm, true);
+            ++pc;
+            return;
+        default:
+            return;
+    }
+    cm.SetContinueFlag(false);
+}
+
+void TComFlip::Abort(TCallMan& cm) {
+    Finish(cm, false);
+}
+
+void TComFlip::Finish(TCallMan& cm, bool keep_cabinets) {
+    TKisoBaseList* bases = cm.Host().Bases();
+    if (!bases) return;
+    bases->SetActiveBase(bases->Active() ^ 1);
+    for (TKisoObject* object : bases->Objects()) {
+        if (IsSnapshotName(object->Name())) bases->ScheduleRelease(*object);
+    }
+    if (!discard_old_flag_) return;
+    const std::vector<TKisoControl*> old_children = bases->BackBase().Children();
+    for (TKisoControl* child : old_children) {
+        if (!keep_cabinets || !child->IsCabinet()) bases->ScheduleRelease(*child);
+    }
+}
+
+void TComFlip::SaveState(TByteWriter& out, const TCallMan&) const {
+    WriteSaveTag(out);
+    out.WriteBool(uninterruptible_);
+    out.WriteBool(discard_old_flag_);
+}
+
+void TComFlip::LoadState(TByteReader& in, TCallMan&) {
+    if (ReadSaveTag(in) < 100) return;
+    uninterruptible_ = in.ReadBool();
+    discard_old_flag_ = in.ReadBool();
+}
+
+void TComMovieStop::Begin(TCallMan& cm) {
+    uninterruptible_ = IsTrue(uninterruptible_expr_, cm);
+    waiting_ = false;
+    target_ = 0;
+    const std::string name = EvalText(component_, cm);
+    TKisoBaseList* bases = cm.Host().Bases();
+    TKisoObject* object = name.empty() || !bases ? nullptr : bases->FindComponent(name);
+    if (!object) return;
+    // No component plays media yet, so none is playing or fading in and a fade has nothing to
+    // wait for; without a fade the component goes at once.
+    if (EvalInt(fade_, cm) <= 0) bases->ScheduleRelease(*object);
+    if (const TCustomParam* wait = Evaluate(wait_, cm)) waiting_ = wait->GetFlag() != 0;
+}
+
+void TComMovieStop::Execute(TCallMan& cm, int32_t& pc) {
+    TKisoBaseList* bases = cm.Host().Bases();
+    if (!waiting_ || !bases || !bases->Resolve(target_)) {
+        ++pc;
+        return;
+    }
+    cm.SetContinueFlag(false);
+}
+
+void TComMovieStop::SaveState(TByteWriter& out, const TCallMan& cm) const {
+    TKisoBaseList* bases = cm.Host().Bases();
+    const TKisoObject* target = bases ? bases->Resolve(target_) : nullptr;
+    WriteSaveTag(out);
+    out.WriteString(target ? target->Name() : std::string());
+    out.WriteBool(waiting_);
+    out.WriteBool(uninterruptible_);
+}
+
+void TComMovieStop::LoadState(TByteReader& in, TCallMan& cm) {
+    const int32_t tag = ReadSaveTag(in);
+    const std::string name = in.ReadString();
+    TKisoBaseList* bases = cm.Host().Bases();
+    const TKisoObject* target = name.empty() || !bases ? nullptr : bases->FindComponent(name);
+    target_ = target ? target->Handle() : 0;
+    waiting_ = in.ReadBool();
+    if (tag > 99) uninterruptible_ = in.ReadBool();
+}
+
+void TComTextIns::Begin(TCallMan& cm) {
+    target_ = 0;
+    // A wait left over from an earlier run would make a handler yield after an insert that
+    // found no window.
+    waiting_ = false;
+    uninterruptible_ = IsTrue(uninterruptible_expr_, cm);
+    if (glyphs_.empty()) return;
+    TKisoBaseList* bases = cm.Host().Bases();
+    TKisoControl* window = bases ? FindMessageWindow(*bases, EvalText(window_, cm)) : nullptr;
+    if (!window) return;
+    target_ = window->Handle();
+    waiting_ = IsTrue(wait_, cm);
+}
+
+void TComTextIns::Execute(TCallMan& cm, int32_t& pc) {
+    TKisoBaseList* bases = cm.Host().Bases();
+    const TKisoObject* window = bases ? bases->Resolve(target_) : nullptr;
+    if (window && waiting_ && GetPropertyById(*window, PR_COUNT).i != 0) {
+        cm.SetContinueFlag(false);
+        return;
+    }
+    ++pc;
+}
+
+void TComTextIns::SaveState(TByteWriter& out, const TCallMan& cm) const {
+    TKisoBaseList* bases = cm.Host().Bases();
+    const TKisoObject* window = bases ? bases->Resolve(target_) : nullptr;
+    WriteSaveTag(out);
+    out.WriteString(window ? window->Name() : std::string());
+    out.WriteBool(waiting_);
+    out.WriteBool(uninterruptible_);
+}
+
+void TComTextIns::LoadState(TByteReader& in, TCallMan& cm) {
+    const int32_t tag = ReadSaveTag(in);
+    const std::string name = in.ReadString();
+    TKisoBaseList* bases = cm.Host().Bases();
+    const TKisoControl* window = bases ? FindMessageWindow(*bases, name) : nullptr;
+    target_ = window ? window->Handle() : 0;
+    waiting_ = in.ReadBool();
+    if (tag > 99) uninterruptible_ = in.ReadBool();
+}
+
+}  // namespace kiso
