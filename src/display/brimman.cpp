@@ -80,11 +80,9 @@ void TBrimMan::Release(TBrimItem* item) {
     if (--item->users_ <= 0) items_.erase(it);
 }
 
-void TBrimMan::Load(TBrimItem& item) {
-    const TKeyParts parts = SplitKey(item.key_);
-    item.frames_.clear();
-    item.width_ = item.height_ = 0;
-    item.duration_ = 0;
+std::vector<TBrimItemFrame> TBrimMan::Decode(std::string_view key) {
+    const TKeyParts parts = SplitKey(key);
+    std::vector<TBrimItemFrame> frames;
     TBrimFrameList list(image_param_, bit_count_);
     try {
         const std::string bytes = reader_ ? reader_(parts.file) : std::string();
@@ -107,10 +105,9 @@ void TBrimMan::Load(TBrimItem& item) {
             frame.alpha_map = MapFromKey(*frame.picture, frame.transparent_color);
         frame.delay = source.delay > 0 ? source.delay : 1;
         frame.regions = std::move(source.region_list);
-        item.duration_ += frame.delay;
-        item.frames_.push_back(std::move(frame));
+        frames.push_back(std::move(frame));
     }
-    if (item.frames_.empty()) {
+    if (frames.empty()) {
         TBrimItemFrame frame;
         frame.picture = std::make_unique<TDIBX>(8, 8, bit_count_);
         frame.picture->Fill(0);
@@ -120,11 +117,37 @@ void TBrimMan::Load(TBrimItem& item) {
             frame.alpha_map = std::make_unique<TDIBX>(8, 8, 8);
             frame.alpha_map->Fill(0);
         }
-        item.duration_ = frame.delay;
-        item.frames_.push_back(std::move(frame));
+        frames.push_back(std::move(frame));
     }
+    return frames;
+}
+
+void TBrimMan::Load(TBrimItem& item) {
+    item.frames_ = Decode(item.key_);
+    item.duration_ = 0;
+    for (const TBrimItemFrame& frame : item.frames_)
+        item.duration_ += frame.delay;
     item.width_ = item.frames_.front().picture->Width();
     item.height_ = item.frames_.front().picture->Height();
+}
+
+// Holders point at the frames and their surfaces: the pixels are copied into the surfaces they
+// know, and a file that now decodes to other frames leaves the old ones in place.
+void TBrimMan::Reload(TBrimItem& item) {
+    std::vector<TBrimItemFrame> fresh = Decode(item.key_);
+    if (fresh.size() != item.frames_.size()) return;
+    for (size_t i = 0; i < fresh.size(); ++i) {
+        TBrimItemFrame& old = item.frames_[i];
+        TBrimItemFrame& now = fresh[i];
+        auto copy = [](std::unique_ptr<TDIBX>& into, std::unique_ptr<TDIBX>& from) {
+            if (!into || !from) return;
+            if (into->Width() == from->Width() && into->Height() == from->Height() &&
+                into->GetBitCount() == from->GetBitCount())
+                into->Assign(*from);
+        };
+        copy(old.picture, now.picture);
+        copy(old.alpha_map, now.alpha_map);
+    }
 }
 
 void TBrimMan::SetDither(bool dither) {
@@ -143,7 +166,7 @@ void TBrimMan::ReleaseAll() {
 
 void TBrimMan::RestoreAll() {
     for (auto& [key, item] : items_)
-        Load(*item);
+        Reload(*item);
 }
 
 void TBrimMan::SaveToStream(TByteWriter& out) const {

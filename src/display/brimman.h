@@ -86,7 +86,9 @@ class TBrimMan {
     void LoadFromStream(TByteReader& in, int32_t version);
 
   private:
+    std::vector<TBrimItemFrame> Decode(std::string_view key);
     void Load(TBrimItem& item);
+    void Reload(TBrimItem& item);
 
     TFileReader reader_;
     int32_t image_param_;

@@ -115,9 +115,16 @@ TEST(BrimManTest, TheDitherSwitchReloadsAndIsSaved) {
     files.bytes["a.brm"] = SmallBrim(2, 2, {5});
     TBrimMan cache(files.Reader(), 0);
     TBrimItem* item = cache.Acquire("a.brm", false);
+    const TDIBX* held = item->Frame(0).picture.get();
     cache.SetDither(true);
     EXPECT_EQ(files.reads["a.brm"], 2);
-    EXPECT_EQ(item->Frame(0).picture->GetPixel(0, 0), 0x102030u);
+    // Holders keep pointing at the same surface, which has the pixels again.
+    EXPECT_EQ(item->Frame(0).picture.get(), held);
+    EXPECT_EQ(held->GetPixel(0, 0), 0x102030u);
+    // A file that now has other frames leaves the held ones alone.
+    files.bytes["a.brm"] = SmallBrim(2, 2, {5, 5});
+    cache.RestoreAll();
+    EXPECT_EQ(item->Count(), 1);
     std::string bytes;
     TByteWriter out(bytes);
     cache.SaveToStream(out);
