@@ -176,8 +176,38 @@ void TKisoCustomImage::RecomputeSize() {
         TKisoControl::SetHeight(0);
         return;
     }
-    TKisoControl::SetWidth(Clamp32(int64_t{picture->Width()} * zoom_x_ / 256));
-    TKisoControl::SetHeight(Clamp32(int64_t{picture->Height()} * zoom_y_ / 256));
+    int64_t w = int64_t{picture->Width()} * zoom_x_ / 256;
+    int64_t h = int64_t{picture->Height()} * zoom_y_ / 256;
+    ZoomedInParentSize(true, w);
+    ZoomedInParentSize(false, h);
+    TKisoControl::SetWidth(Clamp32(w));
+    TKisoControl::SetHeight(Clamp32(h));
+}
+
+// A picture placed by zoom inside a picture of the same zoom spans the distance between its
+// edges scaled as its position is (16.16 ratio of the parent's pixels to its size, a half
+// rounding up), so that neighbouring pictures meet without gaps.
+void TKisoCustomImage::ZoomedInParentSize(bool x, int64_t& size) const {
+    const TKisoControl* parent = Parent();
+    if (GetPropertyById(*this, PR_POSZOOMED).i == 0 || !parent || parent->IsBase()) return;
+    const TCustomDIBX* parent_picture = parent->PictureSurface();
+    const TCustomDIBX* picture = Picture();
+    if (!parent_picture || !picture) return;
+    if ((x ? ZoomX() : ZoomY()) != (x ? parent->ZoomX() : parent->ZoomY())) return;
+    const int64_t parent_size = x ? parent->Width() : parent->Height();
+    if (parent_size <= 0) return;
+    const int64_t parent_pixels = x ? parent_picture->Width() : parent_picture->Height();
+    const int64_t own_pixels = x ? picture->Width() : picture->Height();
+    const int64_t pos = x ? Left() : Top();
+    const int64_t offset = GetPropertyById(*this, x ? PR_OFFSETX : PR_OFFSETY).i;
+    const bool flip = x ? FlipH() : FlipV();
+    const int64_t d = std::max<int64_t>(1, parent_pixels * 65536 / parent_size);
+    auto scaled = [d](int64_t edge) {
+        const int64_t v = edge * 65536;
+        return v / d + (v % d > 32767 ? 1 : 0);
+    };
+    const int64_t first = flip ? parent_pixels + offset - pos - own_pixels : pos - offset;
+    size = scaled(first + own_pixels) - scaled(first);
 }
 
 void TKisoCustomImage::MarkSizeStale() {

@@ -70,6 +70,7 @@ class TKisoCustomImage : public TKisoControl {
 
   private:
     TRect RotatedBounds() const;
+    void ZoomedInParentSize(bool x, int64_t& size) const;
 
     std::unique_ptr<TDIBX> own_;
     const TCustomDIBX* external_ = nullptr;

@@ -24,20 +24,20 @@ constexpr int32_t kVersion = 138;
 constexpr uint32_t kBackground = 0x40A0C8;
 
 // A 4 x 3 picture whose pixels all differ; frames after the first are flat.
-std::string Brim(std::initializer_list<int32_t> delays, bool alpha = false) {
+std::string Brim(std::initializer_list<int32_t> delays, bool alpha = false, int width = 4) {
     TBrimFrameList list;
     int n = 0;
     for (int32_t delay : delays) {
         auto frame = std::make_unique<TBrimFrame>();
         frame->delay = delay;
-        frame->picture = std::make_unique<TDIBX>(4, 3, 32);
+        frame->picture = std::make_unique<TDIBX>(width, 3, 32);
         for (int y = 0; y < 3; ++y) {
-            for (int x = 0; x < 4; ++x)
+            for (int x = 0; x < width; ++x)
                 frame->picture->SetPixel(
                     x, y, n == 0 ? 0x30507Fu + x * 0x200810 + y * 0x1F0003 : 0x111111u * n);
         }
         if (alpha) {
-            frame->alpha = std::make_unique<TDIBX>(4, 3, 8);
+            frame->alpha = std::make_unique<TDIBX>(width, 3, 8);
             for (int y = 0; y < 3; ++y) {
                 for (int x = 0; x < 4; ++x)
                     frame->alpha->SetPixel(x, y, x < 2 ? 127 : 128);
@@ -64,6 +64,8 @@ class ImagesTest : public ::testing::Test {
         files_["masked.brm"] = Brim({100}, true);
         files_["three.brm"] = Brim({100, 100, 100});
         files_["two.brm"] = Brim({100, 100});
+        files_["seven.brm"] = Brim({100}, false, 7);
+        files_["narrow.brm"] = Brim({100}, false, 3);
         context_.cache = &cache_;
         TImageContext::Attach(list_.get(), &context_);
         list_->SetSize(32, 24);
@@ -150,6 +152,23 @@ TEST_F(ImagesTest, FlipsAndAGivenSizeStretch) {
     image.UpdateStaleSize();
     EXPECT_EQ(image.Width(), 0);
     EXPECT_EQ(image.Height(), 6);
+}
+
+TEST_F(ImagesTest, APictureZoomedWithItsParentSpansItsScaledEdges) {
+    TKisoControl& parent = Image("parent", "seven.brm");
+    SetInt(parent, PR_ZOOMX, 300);
+    parent.UpdateStaleSize();
+    ASSERT_EQ(parent.Width(), 8);
+    TKisoControl& child = NewControl(*list_, LT_IMAGES, "child", &parent);
+    SetStr(child, PR_SOURCE, "narrow.brm");
+    SetInt(child, PR_ZOOMX, 300);
+    SetInt(child, PR_LEFT, 2);
+    child.UpdateStaleSize();
+    EXPECT_EQ(child.Width(), 3) << "3 * 300 / 256 while not placed by zoom";
+    // Edges 2 and 5 of the parent's 7 pixels land on 2 and 6 of its 8.
+    SetInt(child, PR_POSZOOMED, 1);
+    child.UpdateStaleSize();
+    EXPECT_EQ(child.Width(), 4);
 }
 
 TEST_F(ImagesTest, ABoxFillsAndFramesByTheAlphaRule) {
