@@ -1,5 +1,6 @@
 // The commands that work on components: creation, single properties, deletion, cabinets, the
 // flip between the two bases, and the targets of media stop and text insert.
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "base/errors.h"
 #include "base/stringlists.h"
 #include "display/baselist.h"
+#include "display/images.h"
 #include "display/kitems.h"
 #include "display/props.h"
 #include "script/actioncoms.h"
@@ -145,6 +147,30 @@ TKisoControl* FindCabinet(TKisoBaseList& bases, const std::string& name) {
     return control && control->IsCabinet() ? control : nullptr;
 }
 
+// A still of the active base as the screen shows it now, on top of the base's children.
+void TakeSnapshot(TKisoBaseList& bases) {
+    bases.Draw();
+    auto owned = std::make_unique<TKisoCustomImage>(&bases);
+    TKisoCustomImage& snapshot = *owned;
+    bases.RegisterObject(std::move(owned));
+    snapshot.SetName(kSnapshotName);
+    TDIBX& picture = snapshot.OwnPicture();
+    const TCustomDIBX* frame = bases.FrameSurface();
+    picture.SetSize(bases.Width(), bases.Height(), frame ? frame->GetBitCount() : 32);
+    const TCustomDIBX* screen = bases.ActiveBase().GetSurface();
+    if (screen && !screen->IsEmpty() && !picture.IsEmpty())
+        picture.Draw(0, 0, *screen, TRect{0, 0, picture.Width(), picture.Height()}, false, false,
+                     false);
+    picture.SetTransparentColor(-1);
+    // A plain image shows no picture of its own without a source; it is handed its own one,
+    // which lives exactly as long as the image.
+    snapshot.SetExternal(&picture, nullptr);
+    snapshot.SetWidth(picture.Width());
+    snapshot.SetHeight(picture.Height());
+    snapshot.SetParent(&bases.ActiveBase());
+    snapshot.SetProp(PR_IGNOREMOUSE, TPropValue{TPropType::Int, IM_ALL, 0, {}});
+}
+
 TKisoControl* FindMessageWindow(TKisoBaseList& bases, const std::string& name) {
     TKisoControl* window = name.empty() ? nullptr : bases.FindContainer(name);
     return window && window->Kind() == LT_MES ? window : nullptr;
@@ -158,6 +184,15 @@ void TComComponent::Execute(TCallMan& cm, int32_t& pc) {
     if (!bases) return;
     TKisoObject* object = bases->CreateComponent(ComponentKindOf(Kind()));
     if (!object) return;
+    if (Kind() == ckImgNew) {
+        TKisoParser* delay = props_.Find(PR_DELAY);
+        auto* images = dynamic_cast<TKisoCustomImages*>(object);
+        if (delay && images) {
+            auto wait = std::make_unique<TKisoParser>();
+            wait->CopyFrom(*delay);
+            images->SetLastFrameWait(std::move(wait));
+        }
+    }
     ApplyProperties(*object, [this, &cm](uint8_t id) -> std::optional<const TCustomParam*> {
         TKisoParser* expr = props_.Find(id);
         if (!expr) return std::nullopt;
@@ -247,12 +282,7 @@ void TComFlip::Begin(TCallMan& cm) {
         if (timed_) {
             // Sorted above its siblings by its name, it keeps the screen still while the
             // carried components leave.
-            TKisoControl* snapshot = bases->CreateComponent(LT_IMAGES)->AsControl();
-            snapshot->SetName(kSnapshotName);
-            snapshot->SetWidth(bases->Width());
-            snapshot->SetHeight(bases->Height());
-            snapshot->SetParent(&active);
-            snapshot->SetProp(PR_IGNOREMOUSE, TPropValue{TPropType::Int, IM_ALL, 0, {}});
+            TakeSnapshot(*bases);
         } else {
             state_ = 3;
         }

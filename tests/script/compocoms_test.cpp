@@ -65,7 +65,7 @@ class CompoComsTest : public ScriptTest {
 TEST_F(CompoComsTest, CreationAppliesNameParentAndPosition) {
     Run("BoxNew name=\"p\" left=10 top=20\n"
         "BoxNew name=\"c\" parent=\"p\" left=5 top={2 + 3}\n"
-        "ImgNew name=\"i\" parent=\"\" left=1\n"
+        "ImgNew name=\"i\" parent=\"\" delay={250 * 2} left=1\n"
         "Timer name=\"t\"\n");
     TKisoControl* p = Control("p");
     TKisoControl* c = Control("c");
@@ -148,11 +148,17 @@ TEST_F(CompoComsTest, FlipCarryModesSelectByTheLinesOfTheLists) {
 }
 
 TEST_F(CompoComsTest, ATimedFlipHidesTheCarryingBehindASnapshotUntilItEnds) {
+    Bases().Base(0).SetColor(0x336699);
     Box("a", Bases().Base(0));
     Box("b", Bases().Base(0));
     Run("Flip 0 ms=500 carry=1 names=\"a\"\n");
     TKisoControl* snapshot = Control(std::string("\x01\x01"));
     ASSERT_NE(snapshot, nullptr);
+    const TCustomDIBX* still = snapshot->PictureSurface();
+    ASSERT_NE(still, nullptr);
+    const TCustomDIBX& screen = *Bases().Base(0).GetSurface();
+    EXPECT_EQ(still->GetPixel(3, 3), screen.ColorToPixel(0x336699));
+    EXPECT_NE(still->GetPixel(3, 3), 0u);
     EXPECT_EQ(snapshot->Parent(), &Bases().Base(0));
     EXPECT_EQ(snapshot->Width(), 640);
     EXPECT_EQ(snapshot->Height(), 480);
