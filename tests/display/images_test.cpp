@@ -10,6 +10,7 @@
 #include "display/baselist.h"
 #include "display/box.h"
 #include "display_helpers.h"
+#include "expr/parser.h"
 #include "render/brimwriter.h"
 
 namespace kiso {
@@ -248,6 +249,37 @@ TEST_F(ImagesTest, FramesAdvanceAndTheEndIsReported) {
     for (int i = 0; i < 3; ++i)
         list_->Update();
     EXPECT_EQ(list_->Resolve(handle), nullptr);
+}
+
+TEST_F(ImagesTest, TheLastFrameWaitsWhatItsExpressionGives) {
+    context_.frame_elapsed_ms = 100;
+    context_.evaluate = [](TKisoParser&) { return std::optional<int32_t>(50); };
+    auto& image = dynamic_cast<TKisoCustomImages&>(Image("img", "three.brm"));
+    image.SetLastFrameWait(std::make_unique<TKisoParser>());
+    list_->Update();
+    EXPECT_EQ(image.TimeLeft(), 100);
+    list_->Update();
+    EXPECT_EQ(image.Index(), 2);
+    EXPECT_EQ(image.TimeLeft(), 150);
+}
+
+TEST_F(ImagesTest, AQuarterTurnTurnsTheRectangleTheDrawingAndTheHitTest) {
+    TKisoControl& image = Image("img", "pic.brm", 10, 10);
+    auto& pictured = dynamic_cast<TKisoCustomImage&>(image);
+    SetInt(image, PR_ANGLE, 64);
+    // Source (x, y) lands on (10 - y, 10 + x).
+    const TRect r = image.GetScreenRect();
+    EXPECT_EQ(r.Left, 8);
+    EXPECT_EQ(r.Top, 10);
+    EXPECT_EQ(r.Right, 11);
+    EXPECT_EQ(r.Bottom, 14);
+    image.Draw(surface_);
+    EXPECT_EQ(surface_.GetPixel(8, 10) & 0xFFFFFF, Source(0, 2));
+    EXPECT_EQ(surface_.GetPixel(10, 13) & 0xFFFFFF, Source(3, 0));
+    EXPECT_EQ(surface_.GetPixel(11, 10) & 0xFFFFFF, kBackground);
+    EXPECT_TRUE(pictured.HitsPicture(8, 10));
+    EXPECT_TRUE(pictured.HitsPicture(10, 13));
+    EXPECT_FALSE(pictured.HitsPicture(11, 10));
 }
 
 TEST_F(ImagesTest, TwoFramesDropTheOvershootThreeCarryIt) {
