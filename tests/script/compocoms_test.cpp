@@ -171,6 +171,17 @@ TEST_F(CompoComsTest, ATimedFlipHidesTheCarryingBehindASnapshotUntilItEnds) {
     EXPECT_TRUE(Bases().IsReleasePending(*snapshot));
 }
 
+// A flip begun while another one runs renames the first snapshot; both go at the finish.
+TEST_F(CompoComsTest, AnOverlappingFlipsOlderSnapshotGoesToo) {
+    Box(std::string("\x01\x01"), Bases().Base(0));
+    TKisoObject* older = Bases().FindComponent(std::string("\x01\x01"));
+    Run("Flip 0 ms=500 carry=2\n");
+    EXPECT_EQ(older->Name().substr(0, 3), "\x01\x01_");
+    Tick(2);
+    EXPECT_TRUE(Bases().IsReleasePending(*older));
+    EXPECT_EQ(Bases().FindComponent(std::string("\x01\x01")), nullptr);
+}
+
 TEST_F(CompoComsTest, TheCommandAfterAFlipRunsOnTheExpectedFrame) {
     struct Case {
         std::string flip;
