@@ -449,6 +449,11 @@ void TKisoCustomImages::SetIndex(int32_t index) {
     if (WantsAutoSize()) RecomputeSize();
 }
 
+void TKisoCustomImages::RestoreLoadedFrame() {
+    SetIndex(loaded_index_);
+    time_left_ = loaded_time_left_;
+}
+
 bool TKisoCustomImages::Update() {
     TKisoCustomImage::Update();
     const TKisoImageList* list = GetFrameList();
@@ -644,7 +649,7 @@ void TKisoImages::LoadFromStream(TByteReader& in, int32_t version) {
     SetSource(in.ReadString());
     on_play_end_ = in.ReadString();
     if (version > 103) TKisoControl::SetProp(PR_ONIDLE, Text(in.ReadString()));
-    SetIndex(loaded_index_);
+    RestoreLoadedFrame();
 }
 
 // TKisoImage

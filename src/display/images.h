@@ -116,11 +116,13 @@ class TKisoCustomImages : public TKisoCustomImage {
     const TKisoImageData* CurrentData() const;
     // Forgets the frame shown without touching the list.
     void DropIndex() { index_ = -1; }
-    // The saved index and time left, for the kind to restore once its frames are loaded.
-    int32_t loaded_index_ = -1;
-    int32_t loaded_time_left_ = 0;
+    // Shows the saved frame again, with the time it had left, once the frames are loaded.
+    void RestoreLoadedFrame();
 
   private:
+    // The saved index and time left, restored once the kind has loaded its frames.
+    int32_t loaded_index_ = -1;
+    int32_t loaded_time_left_ = 0;
     int32_t time_left_ = 0;
     int32_t index_ = -1;
     int32_t brightness_ = 0;

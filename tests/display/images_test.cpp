@@ -9,6 +9,7 @@
 #include "base/errors.h"
 #include "display/baselist.h"
 #include "display/box.h"
+#include "display/tile.h"
 #include "display_helpers.h"
 #include "expr/parser.h"
 #include "render/brimwriter.h"
@@ -206,6 +207,32 @@ TEST_F(ImagesTest, ABoxFillsAndFramesByTheAlphaRule) {
     }
 }
 
+TEST_F(ImagesTest, ATileRepeatsThePictureOverItsRectangle) {
+    TKisoControl& tile = NewControl(*list_, LT_TILE, "tile", &list_->ActiveBase(), 2, 1, 13, 7);
+    SetStr(tile, PR_SOURCE, "pic.brm");
+    tile.UpdateStaleSize();
+    EXPECT_EQ(tile.Width(), 13) << "a tile keeps the size it is given";
+    EXPECT_EQ(GetInt(tile, PR_REPEAT), 1);
+    auto pixel = [&](int x, int y) { return surface_.GetPixel(x, y) & 0xFFFFFF; };
+    // Distance 1 is less than half the picture: the copies touch.
+    SetInt(tile, PR_DISTANCEX, 1);
+    tile.Draw(surface_);
+    for (int y = 1; y < 8; ++y) {
+        for (int x = 2; x < 15; ++x)
+            ASSERT_EQ(pixel(x, y), Source((x - 2) % 4, (y - 1) % 3)) << x << "," << y;
+    }
+    EXPECT_EQ(pixel(15, 1), kBackground);
+    EXPECT_EQ(pixel(2, 8), kBackground);
+    // Distance 6 counts: a copy every 6 pixels, the two columns between left alone.
+    SetInt(tile, PR_DISTANCEX, 6);
+    surface_.Fill(kBackground);
+    tile.Draw(surface_);
+    for (int x = 2; x < 15; ++x) {
+        const int in_period = (x - 2) % 6;
+        EXPECT_EQ(pixel(x, 4), in_period < 4 ? Source(in_period, 0) : kBackground) << x;
+    }
+}
+
 TEST_F(ImagesTest, CaptureMaskLetsFaintPixelsThrough) {
     TKisoControl& image = Image("img", "masked.brm", 10, 10);
     auto& pictured = dynamic_cast<TKisoCustomImage&>(image);
@@ -359,7 +386,14 @@ TEST_F(ImagesTest, SaveBlocksRoundTrip) {
                              PR_INDEX,       PR_COUNT,       PR_BRIGHTNESS, PR_WIDTH,
                              PR_HEIGHT,      PR_SOURCE,      PR_ONPLAYEND,  PR_ONIDLE,
                              PR_BORDERWIDTH, PR_BORDERCOLOR, PR_PAUSED};
-    for (TKisoControl* original : {&image, &box}) {
+    TKisoControl& tile = NewControl(*list_, LT_TILE, "tile", &list_->ActiveBase(), 1, 2, 30, 40);
+    SetStr(tile, PR_SOURCE, "three.brm");
+    SetInt(tile, PR_SCROLLX, -7);
+    SetInt(tile, PR_SCROLLY, 5);
+    SetInt(tile, PR_DISTANCEX, 9);
+    SetInt(tile, PR_DISTANCEY, 11);
+    SetInt(tile, PR_INDEX, 1);
+    for (TKisoControl* original : {&image, &box, &tile}) {
         std::string bytes;
         TByteWriter out(bytes);
         original->SaveToStream(out);
