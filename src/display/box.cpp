@@ -32,10 +32,6 @@ int32_t ScaleColor(int32_t color, int32_t strength) {
 
 }  // namespace
 
-TKisoBox::~TKisoBox() {
-    Invalidate();
-}
-
 void TKisoBox::DrawSelf(TCustomDIBX& surface, const TRect& clip) {
     if (!Visible() || alpha_ <= 0 || alpha_ >= 512) return;
     const TRect r = GetScreenRect();

@@ -11,7 +11,6 @@ namespace kiso {
 class TKisoBox : public TKisoControl {
   public:
     explicit TKisoBox(TKisoBaseList* owner) : TKisoControl(owner) {}
-    ~TKisoBox() override;
     uint8_t Kind() const override { return LT_BOX; }
 
     bool GetProp(uint8_t id, TPropValue& value) const override;

@@ -366,6 +366,29 @@ TEST_F(ImagesTest, BrightnessSaturatesAndMovesTheKey) {
               sub(s & 0xFF) | sub((s >> 8) & 0xFF) << 8 | sub((s >> 16) & 0xFF) << 16);
 }
 
+TEST_F(ImagesTest, ACinemaPictureIsACopyDarkenedBelow255) {
+    TKisoImage cinema(list_.get());
+    cinema.SetBrightness(255 - 0x20);
+    cinema.SetSource("pic.brm");
+    EXPECT_EQ(cinema.Width(), 4);
+    EXPECT_EQ(cache_.Count(), 0) << "the file is let go once copied";
+    const uint32_t s = Source(1, 2);
+    auto sub = [](uint32_t c) { return c > 0x20 ? c - 0x20 : 0; };
+    EXPECT_EQ(cinema.OwnPicture().GetPixel(1, 2) & 0xFFFFFF,
+              sub(s & 0xFF) | sub((s >> 8) & 0xFF) << 8 | sub((s >> 16) & 0xFF) << 16);
+    cinema.SetBrightness(900);
+    EXPECT_EQ(cinema.Brightness(), 255);
+    EXPECT_EQ(cinema.OwnPicture().GetPixel(1, 2) & 0xFFFFFF, s);
+    std::string bytes;
+    TByteWriter out(bytes);
+    cinema.SaveToStream(out);
+    TKisoImage copy(list_.get());
+    TByteReader in(bytes, "save.dat");
+    copy.LoadFromStream(in, kVersion);
+    EXPECT_EQ(copy.Source(), "pic.brm");
+    EXPECT_EQ(copy.OwnPicture().GetPixel(1, 2) & 0xFFFFFF, s);
+}
+
 TEST_F(ImagesTest, SaveBlocksRoundTrip) {
     TKisoControl& image = Image("img", "three.brm", 3, 4);
     SetInt(image, PR_ALPHA, 200);
