@@ -6,6 +6,7 @@
 #include <string>
 
 #include "../render/blend_oracle.h"
+#include "../render/brim_fixture.h"
 #include "base/errors.h"
 #include "display/baselist.h"
 #include "display/box.h"
@@ -68,6 +69,7 @@ class ImagesTest : public ::testing::Test {
         files_["two.brm"] = Brim({100, 100});
         files_["seven.brm"] = Brim({100}, false, 7);
         files_["narrow.brm"] = Brim({100}, false, 3);
+        files_["regions.brm"] = WithRegions();
         context_.cache = &cache_;
         TImageContext::Attach(list_.get(), &context_);
         list_->SetSize(32, 24);
@@ -87,6 +89,22 @@ class ImagesTest : public ::testing::Test {
         SetInt(image, PR_TOP, top);
         image.UpdateStaleSize();
         return image;
+    }
+
+    // pic.brm's first frame, listing two rectangles as the pixels worth drawing.
+    static std::string WithRegions() {
+        test::Picture p{.w = 4, .h = 3, .bits = 32, .pixels = {}};
+        for (int y = 0; y < 3; ++y) {
+            for (int x = 0; x < 4; ++x)
+                p.pixels.push_back(Source(x, y));
+        }
+        test::FileSpec f;
+        f.compression = 1;
+        test::FrameSpec fr{.delay = 100, .w = 4, .h = 3, .bits = 32};
+        fr.layers.push_back({.color = test::Rows(p)});
+        fr.list1 = std::vector<TRect>{{0, 0, 2, 1}, {3, 2, 4, 3}};
+        f.frames.push_back(fr);
+        return test::Encode(f);
     }
 
     // Pixel (x, y) of frame 0 of pic.brm.
@@ -129,6 +147,36 @@ TEST_F(ImagesTest, AnImageDrawsByTheAlphaRule) {
             }
         }
     }
+}
+
+TEST_F(ImagesTest, UnzoomedPicturesDrawOnlyTheirListedRectangles) {
+    TKisoControl& image = Image("img", "regions.brm", 5, 6);
+    auto pixel = [&](int x, int y) { return surface_.GetPixel(x, y) & 0xFFFFFF; };
+    for (bool flip : {false, true}) {
+        if (flip) {
+            SetInt(image, PR_LEFT, 8);  // the flipped anchor is the right edge
+            SetInt(image, PR_FLIPH, 1);
+        }
+        ASSERT_EQ(image.GetScreenLeft(), 5);
+        surface_.Fill(kBackground);
+        image.Draw(surface_);
+        for (int y = 0; y < 3; ++y) {
+            for (int x = 0; x < 4; ++x) {
+                const int sx = flip ? 3 - x : x;
+                const bool listed = (sx < 2 && y == 0) || (sx == 3 && y == 2);
+                EXPECT_EQ(pixel(5 + x, 6 + y), listed ? Source(sx, y) : kBackground)
+                    << flip << " " << x << "," << y;
+            }
+        }
+    }
+    // Zoomed, the whole picture is stretched.
+    SetInt(image, PR_FLIPH, 0);
+    SetInt(image, PR_LEFT, 5);
+    SetInt(image, PR_ZOOMX, 512);
+    image.UpdateStaleSize();
+    surface_.Fill(kBackground);
+    image.Draw(surface_);
+    EXPECT_EQ(pixel(5 + 2, 6 + 1), Source(1, 1));
 }
 
 TEST_F(ImagesTest, FlipsAndAGivenSizeStretch) {
