@@ -70,6 +70,9 @@ class TBrimMan {
     TBrimItem* Acquire(std::string_view name, bool want_alpha_maps);
     void Release(TBrimItem* item);
 
+    // The files the cache reads pictures through; other files of the game come the same way.
+    const TFileReader& Reader() const { return reader_; }
+
     int Count() const { return static_cast<int>(items_.size()); }
     TBrimItem* Find(std::string_view key) const;
     // Files decoded so far, repeated loads included.

@@ -3,6 +3,7 @@
 #include "display/baselist.h"
 #include "display/box.h"
 #include "display/images.h"
+#include "display/mapimage.h"
 #include "display/tile.h"
 
 namespace kiso {
@@ -13,6 +14,7 @@ std::unique_ptr<TKisoObject> NewComponent(TKisoBaseList* owner, uint8_t kind) {
     if (kind == LT_BOX) return std::make_unique<TKisoBox>(owner);
     if (kind == LT_IMAGES) return std::make_unique<TKisoImages>(owner);
     if (kind == LT_TILE) return std::make_unique<TKisoTile>(owner);
+    if (kind == LT_MAPIMG) return std::make_unique<TKisoMapImage>(owner);
     if (IsVisualKind(kind)) return std::make_unique<TKisoStoredControl>(owner, kind);
     return std::make_unique<TKisoStoredComponent>(owner, kind);
 }

@@ -10,6 +10,7 @@
 #include "base/errors.h"
 #include "display/baselist.h"
 #include "display/box.h"
+#include "display/mapimage.h"
 #include "display/tile.h"
 #include "display_helpers.h"
 #include "expr/parser.h"
@@ -70,6 +71,8 @@ class ImagesTest : public ::testing::Test {
         files_["seven.brm"] = Brim({100}, false, 7);
         files_["narrow.brm"] = Brim({100}, false, 3);
         files_["regions.brm"] = WithRegions();
+        files_["flat.brm"] = Flat();
+        files_["areas.map"] = Map();
         context_.cache = &cache_;
         TImageContext::Attach(list_.get(), &context_);
         list_->SetSize(32, 24);
@@ -105,6 +108,38 @@ class ImagesTest : public ::testing::Test {
         fr.list1 = std::vector<TRect>{{0, 0, 2, 1}, {3, 2, 4, 3}};
         f.frames.push_back(fr);
         return test::Encode(f);
+    }
+
+    static constexpr uint32_t kFlat = 0x0A0B0C;
+    static std::string Flat() {
+        TBrimFrameList list;
+        auto frame = std::make_unique<TBrimFrame>();
+        frame->picture = std::make_unique<TDIBX>(4, 3, 32);
+        frame->picture->Fill(kFlat);
+        list.AddFrame(std::move(frame));
+        return WriteBrim(list);
+    }
+
+    // Columns 0-1 ("left"), column 3 ("right"), an ellipse and a triangle far away.
+    static std::string Map() {
+        std::string out;
+        test::Put32(out, 4);
+        auto rect = [&](const char* name, uint8_t shape, int32_t l, int32_t t, int32_t r,
+                        int32_t b) {
+            test::PutString(out, name);
+            out.push_back(static_cast<char>(shape));
+            for (int32_t v : {l, t, r, b})
+                test::Put32(out, v);
+        };
+        rect("left", 0, 0, 0, 1, 2);
+        rect("right", 0, 3, 0, 3, 2);
+        rect("oval", 1, 100, 100, 109, 103);
+        test::PutString(out, "tri");
+        out.push_back(7);
+        test::Put32(out, 3);
+        for (int32_t v : {200, 200, 210, 200, 200, 210})
+            test::Put32(out, v);
+        return out;
     }
 
     // Pixel (x, y) of frame 0 of pic.brm.
@@ -437,6 +472,70 @@ TEST_F(ImagesTest, ACinemaPictureIsACopyDarkenedBelow255) {
     EXPECT_EQ(copy.OwnPicture().GetPixel(1, 2) & 0xFFFFFF, s);
 }
 
+TEST_F(ImagesTest, MapFilesGiveRectanglesEllipsesAndPolygons) {
+    const std::vector<TMapArea> areas = ReadMapFile(Map(), "areas.map");
+    ASSERT_EQ(areas.size(), 4u);
+    EXPECT_EQ(areas[0].name, "left");
+    EXPECT_TRUE(areas[0].region.Contains(1, 2)) << "both edges are inside";
+    EXPECT_FALSE(areas[0].region.Contains(2, 2));
+    EXPECT_TRUE(areas[2].region.Contains(105, 101));
+    EXPECT_FALSE(areas[2].region.Contains(100, 100)) << "the corner is outside the ellipse";
+    EXPECT_TRUE(areas[3].region.Contains(202, 202));
+    EXPECT_FALSE(areas[3].region.Contains(209, 209));
+    const std::string bytes = Map();
+    for (size_t cut : {size_t{2}, size_t{10}, bytes.size() - 1})
+        EXPECT_THROW(ReadMapFile(bytes.substr(0, cut), "areas.map"), EReadError) << cut;
+}
+
+TEST_F(ImagesTest, ASelectionImageLightsTheHoveredAreaAndReportsTheMove) {
+    TKisoControl& control = NewControl(*list_, LT_MAPIMG, "map", &list_->ActiveBase());
+    auto& map = dynamic_cast<TKisoMapImage&>(control);
+    SetStr(map, PR_SOURCE, "pic.brm");
+    SetStr(map, PR_HOVERSOURCE, "flat.brm");
+    SetStr(map, PR_MAPSOURCE, "areas.map");
+    SetStr(map, PR_ONMAPIN, "in");
+    SetStr(map, PR_ONMAPOUT, "out");
+    SetInt(map, PR_LEFT, 2);
+    EXPECT_EQ(map.Width(), 4);
+    map.MouseMove(3, 1);
+    EXPECT_EQ(map.Hovered(), 0);
+    EXPECT_TRUE(list_->Events().Has(map.Handle(), PR_ONMAPIN));
+    EXPECT_FALSE(list_->Events().Has(map.Handle(), PR_ONMAPOUT));
+    map.MouseMove(5, 1);
+    EXPECT_EQ(map.Hovered(), 1);
+    EXPECT_TRUE(list_->Events().Has(map.Handle(), PR_ONMAPOUT));
+    map.Draw(surface_);
+    for (int x = 0; x < 4; ++x)
+        EXPECT_EQ(surface_.GetPixel(2 + x, 1) & 0xFFFFFF, x == 3 ? kFlat : Source(x, 1)) << x;
+    // The cached map stays whole for everyone else showing the picture.
+    EXPECT_EQ(cache_.Find("pic.brm?m")->Frame(0).alpha_map->GetPixel(3, 1), 255u);
+    map.MouseOut();
+    surface_.Fill(kBackground);
+    map.Draw(surface_);
+    EXPECT_EQ(surface_.GetPixel(5, 1) & 0xFFFFFF, Source(3, 1));
+}
+
+TEST_F(ImagesTest, ARightClickClosesTheSelectionImageTwoUpdatesLater) {
+    std::string chosen = "unset";
+    int32_t chosen_index = 7;
+    list_->select = [&](std::string_view text, int32_t index) {
+        chosen = std::string(text);
+        chosen_index = index;
+    };
+    TKisoControl& control = NewControl(*list_, LT_MAPIMG, "map", &list_->ActiveBase());
+    auto& map = dynamic_cast<TKisoMapImage&>(control);
+    SetInt(map, PR_RCLICKSCRAP, 1);
+    const int32_t handle = map.Handle();
+    EXPECT_TRUE(map.ConsumeRightClick());
+    EXPECT_EQ(chosen, "");
+    EXPECT_EQ(chosen_index, -1);
+    EXPECT_FALSE(map.ConsumeRightClick()) << "busy while closing";
+    list_->Update();
+    EXPECT_NE(list_->Resolve(handle), nullptr);
+    list_->Update();
+    EXPECT_EQ(list_->Resolve(handle), nullptr);
+}
+
 TEST_F(ImagesTest, SaveBlocksRoundTrip) {
     TKisoControl& image = Image("img", "three.brm", 3, 4);
     SetInt(image, PR_ALPHA, 200);
@@ -464,7 +563,15 @@ TEST_F(ImagesTest, SaveBlocksRoundTrip) {
     SetInt(tile, PR_DISTANCEX, 9);
     SetInt(tile, PR_DISTANCEY, 11);
     SetInt(tile, PR_INDEX, 1);
-    for (TKisoControl* original : {&image, &box, &tile}) {
+    TKisoControl& map = NewControl(*list_, LT_MAPIMG, "map", &list_->ActiveBase());
+    SetStr(map, PR_SOURCE, "pic.brm");
+    SetStr(map, PR_HOVERSOURCE, "flat.brm");
+    SetStr(map, PR_MAPSOURCE, "areas.map");
+    SetStr(map, PR_ONMAPIN, "in");
+    SetStr(map, PR_ONSELECT, "sel");
+    SetInt(map, PR_RCLICKSCRAP, 1);
+    SetInt(map, PR_BRIGHTNESS, -4);
+    for (TKisoControl* original : {&image, &box, &tile, &map}) {
         std::string bytes;
         TByteWriter out(bytes);
         original->SaveToStream(out);
