@@ -27,7 +27,9 @@ TEST(Geometry, AnchorZoomAndParent) {
     list.SetSize(640, 480);
     TKisoControl& frame = NewControl(list, LT_TILE, "frame", &list.ActiveBase(), 100, 50, 200, 100);
     SetInt(frame, PR_SCROLLX, 30);
-    TKisoControl& image = NewControl(list, LT_IMAGES, "image", &frame, 40, 0, 64, 32);
+    ASSERT_EQ(frame.ScrollX(), 30);
+    // A caption keeps the size it is given (pictures take theirs from their source).
+    TKisoControl& image = NewControl(list, LT_LABEL, "image", &frame, 40, 0, 64, 32);
     SetInt(image, PR_OFFSETX, 10);
     SetInt(image, PR_PLUSX, 3);
     // parent 100 - scroll 30 + left 40 - anchor 10 + plus 3

@@ -120,8 +120,11 @@ TEST(PropertyDispatch, EveryIdentifierOnEveryKind) {
                 }
                 case TPropType::Bool: {
                     SetInt(object, id, before.i ? 0 : 1);
-                    const int32_t expected =
-                        id == PR_VISIBLE && kind == LT_CABINET ? 0 : (before.i ? 0 : 1);
+                    // A cabinet is never visible; a tile always repeats its picture.
+                    const int32_t expected = id == PR_VISIBLE && kind == LT_CABINET ? 0
+                                             : id == PR_REPEAT && kind == LT_TILE
+                                                 ? 1
+                                                 : (before.i ? 0 : 1);
                     EXPECT_EQ(GetInt(object, id), expected);
                     break;
                 }

@@ -44,8 +44,9 @@ class Bytes {
     std::string out;
 };
 
+// Cabinets stand for every visual kind here: they add no fields of their own to the block.
 struct Control {
-    uint8_t kind = LT_BOX;
+    uint8_t kind = LT_CABINET;
     std::string name;
     int32_t priority = 0, bump = 0;
     std::string tag;
@@ -425,7 +426,7 @@ TEST(SaveBlock, KindBytesThatCannotStandThere) {
         bool loads;
     };
     const Case cases[] = {
-        {LT_BOX, LT_TIMER, true},
+        {LT_CABINET, LT_TIMER, true},
         {0x80 | LT_LABEL, 0x80 | LT_SOUND, true},  // the high bit is not part of the kind
         {LT_NONE, LT_TIMER, false},
         {LT_AUDIO, LT_TIMER, false},
@@ -434,9 +435,9 @@ TEST(SaveBlock, KindBytesThatCannotStandThere) {
         {0x7F, LT_TIMER, false},
         {LT_TIMER, LT_TIMER, false},  // non-visual kinds have no place in the tree
         {LT_HTTP, LT_TIMER, false},
-        {LT_BOX, LT_BOX, false},  // visual kinds are saved inside their base
-        {LT_BOX, LT_MAP, false},
-        {LT_BOX, 0, false},
+        {LT_CABINET, LT_CABINET, false},  // visual kinds are saved inside their base
+        {LT_CABINET, LT_MAP, false},
+        {LT_CABINET, 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.child) + " " + std::to_string(c.component));
@@ -504,10 +505,10 @@ std::string NestedBlock(int depth) {
     std::string block = head.out;
     block.reserve(block.size() + (parent.size() + 1) * static_cast<size_t>(depth) + 1024);
     for (int i = 1; i < depth; ++i) {
-        block.push_back(static_cast<char>(LT_BOX));
+        block.push_back(static_cast<char>(LT_CABINET));
         block += parent;
     }
-    block.push_back(static_cast<char>(LT_BOX));
+    block.push_back(static_cast<char>(LT_CABINET));
     block += leaf.out;
     Bytes tail;
     base.name =
