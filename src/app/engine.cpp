@@ -57,6 +57,21 @@ void TEngine::InitEngine() {
         return;
     }
     MediaInit();
+    InitImages();
+}
+
+void TEngine::InitImages() {
+    brim_man_ = std::make_unique<TBrimMan>(
+        [this](std::string_view name) { return files_.ReadFile(name); }, project_->ImageParam(),
+        screen_man_ ? screen_man_->PixelDepth() : 32);
+    image_context_.cache = brim_man_.get();
+    image_context_.evaluate = [this](TKisoParser& parser) -> std::optional<int32_t> {
+        parser.Execute(*param_man_, *sys_func_man_);
+        const TCustomParam* result = parser.Result();
+        if (!result) return std::nullopt;
+        return result->GetInt();
+    };
+    bases_->SetImageContext(&image_context_);
 }
 
 void TEngine::MediaInit() {
@@ -88,6 +103,10 @@ void TEngine::ShutdownEngine() {
     Trace("Bases.Free");
     present_source_.reset();
     bases_.reset();
+    if (brim_man_) {
+        Trace("BrimMan.Free");
+        brim_man_.reset();
+    }
     Trace("MediaFinal");
     if (screen_man_) {
         Trace("ScreenMan.Free");
@@ -127,6 +146,7 @@ void TEngine::Advance(uint32_t delta_ms) {
 void TEngine::Tick() {
     if (!project_) return;
     files_.DeleteQueuedFiles();
+    image_context_.frame_elapsed_ms = frame_delta_;
     bases_->ProcessInput(frame_delta_);
     project_->Run();
     if (terminating_) return;

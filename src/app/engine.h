@@ -14,6 +14,8 @@
 #include "app/scripthost.h"
 #include "base/rands.h"
 #include "display/baselist.h"
+#include "display/brimman.h"
+#include "display/imagecontext.h"
 #include "expr/paramhost.h"
 #include "expr/store.h"
 #include "expr/sysfuncs.h"
@@ -154,6 +156,8 @@ class TEngine final : public TParamHost {
     // Media start: the media library, and the screen manager of the project's screen when both
     // its sides are above 0.
     void MediaInit();
+    // The image cache, at the depth of the frame, decoding with the project's image parameter.
+    void InitImages();
     void ShutdownEngine();
     // The project's pause-when-inactive setting.
     bool PauseInactive() const { return project_ && project_->PauseInactive(); }
@@ -176,6 +180,9 @@ class TEngine final : public TParamHost {
     std::string start_failure_;
     std::unique_ptr<TScreenManager> screen_man_;
     std::unique_ptr<TBasesPresentSource> present_source_;
+    // The image cache (BrimMan) and what picture components take from the engine.
+    std::unique_ptr<TBrimMan> brim_man_;
+    TImageContext image_context_;
 
     // The engine clock: milliseconds of counted frames, wrapping like the 32-bit value scripts see.
     uint32_t tick_count_ = 0;

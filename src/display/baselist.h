@@ -17,6 +17,8 @@
 
 namespace kiso {
 
+struct TImageContext;
+
 // One of the two layer roots. Its rectangle is the screen; its colour, when not negative, fills
 // the background; it keeps the dirty region of its layer and the pointer state the window feeds.
 class TKisoBase : public TKisoControl {
@@ -160,6 +162,11 @@ class TKisoBaseList {
     TTimerList& Events() { return events_; }
     const TTimerList& Events() const { return events_; }
 
+    // What picture kinds need from the engine (the image cache, the frame time, expressions);
+    // without it they show nothing and never advance. Not owned.
+    void SetImageContext(TImageContext* context) { image_context_ = context; }
+    TImageContext* ImageContext() const { return image_context_; }
+
     // The pointer's cursor file: the control's own, else the default one; empty shows the arrow.
     std::function<std::string()> default_cursor;
     std::function<void(const std::string&)> show_cursor;
@@ -218,6 +225,7 @@ class TKisoBaseList {
     bool key_down_flag_ = false, key_up_flag_ = false, key_repeat_flag_ = false;
     TArrayString keys_down_, keys_up_, keys_repeated_;
     std::string cursor_name_;
+    TImageContext* image_context_ = nullptr;
 };
 
 }  // namespace kiso

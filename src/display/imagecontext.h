@@ -20,7 +20,7 @@ struct TImageContext {
     std::function<std::optional<int32_t>(TKisoParser&)> evaluate;
 
     // The context of a base list's components; without one they show nothing and never advance.
-    static void Attach(const TKisoBaseList* list, TImageContext* context);
+    static void Attach(TKisoBaseList* list, TImageContext* context);
     static TImageContext* Of(const TKisoBaseList* list);
 };
 

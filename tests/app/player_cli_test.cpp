@@ -112,7 +112,7 @@ TEST(PlayerProcess, TracesTheStartAndTheShutDownOfAGame) {
               (std::vector<std::string>{
                   "InitDll", "FormCreate", "TBasePanel.Create", "TProject.Create", "MediaInit",
                   "Project.Free", "SysFuncMan.Free", "ParamMan.Free", "KisoFinalize", "Bases.Free",
-                  "MediaFinal", "ScreenMan.Free", "kisoFinal"}));
+                  "BrimMan.Free", "MediaFinal", "ScreenMan.Free", "kisoFinal"}));
 }
 
 // Without a display the message box cannot be shown; its text reaches stderr once all the same.

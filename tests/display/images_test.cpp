@@ -79,11 +79,8 @@ class ImagesTest : public ::testing::Test {
         surface_.SetSize(32, 24, 32);
         surface_.Fill(kBackground);
     }
-    ~ImagesTest() override {
-        const TKisoBaseList* list = list_.get();
-        list_.reset();
-        TImageContext::Attach(list, nullptr);
-    }
+    // The list goes before the cache its pictures come from.
+    ~ImagesTest() override { list_.reset(); }
 
     TKisoControl& Image(const char* name, const char* source, int32_t left = 0, int32_t top = 0) {
         TKisoControl& image = NewControl(*list_, LT_IMAGES, name, &list_->ActiveBase());
