@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "game_builder.h"
+#include "render/pngcodec.h"
 
 namespace kiso {
 namespace {
@@ -47,6 +48,37 @@ Terminate
     // The panel went over with its child; the box left behind is on the base now at the back.
     EXPECT_THAT(vars, HasSubstr(R"("carried": {"kind": "int", "dims": [], "value": 1})"));
     EXPECT_THAT(vars, HasSubstr(R"("stayed": {"kind": "int", "dims": [], "value": 0})"));
+}
+
+// What a script puts on the screen is in the shot of that tick: a box filled opaque, a box
+// blended at half opacity over it, and the base's own colour around them. The property set
+// names the parent, so an omitted parent is the active base.
+TEST(HeadlessGame, ShotsShowTheBoxesAScriptMakes) {
+    GameBuilder game("project\nscreen 64 48\nstart main.ksb\n");
+    game.Page("main.ksb", R"(
+props BoxNew name parent left top width height color alpha
+BoxNew name="red" left=10 top=20 width=30 height=10 color=$0000FF
+BoxNew name="veil" left=30 top=25 width=20 height=10 color=$FF0000 alpha=128
+Label idle
+[nocontinue] Wait 1000
+Jump main.ksb :idle
+)");
+    const auto result = game.Play("--ticks 2 --shot 2:" + test::Quote(game.File("frame.png")));
+    ASSERT_EQ(result.status, 0) << result.out;
+    const std::string png = game.Read("frame.png");
+    const auto image =
+        DecodePng(std::span(reinterpret_cast<const uint8_t*>(png.data()), png.size()));
+    ASSERT_TRUE(image);
+    ASSERT_EQ(image->width, 64);
+    // Pixels as 0xRRGGBB, alpha left out.
+    auto at = [&](int x, int y) { return image->At(x, y) & 0xFFFFFF; };
+    EXPECT_EQ(at(5, 5), 0x000000u);    // the base's colour, black
+    EXPECT_EQ(at(15, 22), 0xFF0000u);  // red: the colour 0x0000FF is red in the low byte
+    // Half of blue over red: each channel (source * 128 + destination * 127) >> 8.
+    const uint32_t red = (0xFF * 127) >> 8, blue = (0xFF * 128) >> 8;
+    EXPECT_EQ(at(35, 27), (red << 16) | blue);
+    EXPECT_EQ(at(45, 30), blue);       // half of blue over black
+    EXPECT_EQ(at(45, 40), 0x000000u);  // below both
 }
 
 }  // namespace
