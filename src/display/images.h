@@ -39,7 +39,7 @@ class TKisoCustomImage : public TKisoControl {
 
     // The part of the hit test the picture decides, for a point already inside the screen
     // rectangle: with PR_CAPTUREMASK only pixels whose alpha is above 127 take the point.
-    bool HitsPicture(int32_t x, int32_t y) const;
+    bool HitsPicture(int32_t x, int32_t y) const override;
 
     // False while a motion drives the size (and always for tiles).
     virtual bool WantsAutoSize() const { return true; }

@@ -526,7 +526,8 @@ TKisoControl* TKisoControl::HitTest(int32_t x, int32_t y, std::initializer_list<
     for (auto it = children_.rbegin(); it != children_.rend(); ++it) {
         if (TKisoControl* hit = (*it)->HitTest(x, y, modes)) return hit;
     }
-    return std::find(modes.begin(), modes.end(), ignore_mouse_) != modes.end() ? this : nullptr;
+    const bool takes_mode = std::find(modes.begin(), modes.end(), ignore_mouse_) != modes.end();
+    return takes_mode && HitsPicture(x, y) ? this : nullptr;
 }
 
 bool TKisoControl::AniPaused() const {

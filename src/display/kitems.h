@@ -176,6 +176,9 @@ class TKisoControl : public TKisoComponent {
     virtual void Draw(TCustomDIBX& surface);
     // The topmost control under the point whose mouse mode is in modes, or nullptr.
     TKisoControl* HitTest(int32_t x, int32_t y, std::initializer_list<uint8_t> modes);
+    // Whether the control itself takes a point inside its screen rectangle (pictures with a
+    // capture mask take only their opaque pixels); its children are asked either way.
+    virtual bool HitsPicture(int32_t /*x*/, int32_t /*y*/) const { return true; }
     uint8_t IgnoreMouse() const { return ignore_mouse_; }
     const std::string& Cursor() const { return cursor_; }
     bool HandleKey() const { return handle_key_; }

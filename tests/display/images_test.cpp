@@ -320,7 +320,10 @@ TEST_F(ImagesTest, CaptureMaskLetsFaintPixelsThrough) {
     SetInt(image, PR_CAPTUREMASK, 1);
     EXPECT_FALSE(pictured.HitsPicture(11, 10));  // alpha 127
     EXPECT_TRUE(pictured.HitsPicture(12, 10));   // alpha 128
-    SetInt(image, PR_LEFT, 13);                  // the flipped anchor is the right edge
+    // The base's hit test falls through a faint pixel to the base beneath.
+    EXPECT_EQ(list_->ActiveBase().HitTest(11, 10, {IM_NONE}), &list_->ActiveBase());
+    EXPECT_EQ(list_->ActiveBase().HitTest(12, 10, {IM_NONE}), &image);
+    SetInt(image, PR_LEFT, 13);  // the flipped anchor is the right edge
     SetInt(image, PR_FLIPH, 1);
     ASSERT_EQ(image.GetScreenLeft(), 10);
     EXPECT_TRUE(pictured.HitsPicture(11, 10));
