@@ -233,7 +233,7 @@ size_t MaxBrimDataSize(const TDIBX& picture, const TBrimLayout& layout) {
         return static_cast<size_t>(f.RowBytes(picture.Width()) * picture.Height());
     const TTileGrid grid(picture, layout);
     // Each column of tiles takes its row bytes over the whole height; only the last is cut.
-    const int64_t cols = (picture.Width() + layout.tile_width - 1) / layout.tile_width;
+    const int64_t cols = (int64_t{picture.Width()} + layout.tile_width - 1) / layout.tile_width;
     const int64_t last_w = picture.Width() - (cols - 1) * layout.tile_width;
     const int64_t column_bytes =
         cols == 0 ? 0 : (cols - 1) * f.RowBytes(layout.tile_width) + f.RowBytes(last_w);
