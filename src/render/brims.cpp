@@ -351,6 +351,7 @@ class TBrimReader {
     // searched as bytes: pictures can be large, and this runs for every frame.
     static std::optional<std::pair<int, int>> FirstOccurrence(const TDIBX& picture,
                                                               uint32_t value) {
+        if (picture.IsEmpty()) return std::nullopt;
         const bool bytes = picture.GetBitCount() == 8;
         for (int y = picture.Height() - 1; y >= 0; --y) {
             if (bytes) {
