@@ -43,13 +43,13 @@ std::optional<uint8_t> KindOf(const std::string& text) {
     return std::nullopt;
 }
 
-std::optional<TVarOption> ParseVar(const std::string& spec) {
-    const size_t colon = spec.find(':');
+std::optional<TVarOption> ParseVar(const std::string& option) {
+    const size_t colon = option.find(':');
     if (colon == std::string::npos) return std::nullopt;
-    const auto kind = KindOf(spec.substr(0, colon));
+    const auto kind = KindOf(option.substr(0, colon));
     if (!kind) return std::nullopt;
     TVarOption var{*kind, {}, std::nullopt};
-    const std::string rest = spec.substr(colon + 1);
+    const std::string rest = option.substr(colon + 1);
     const size_t equals = rest.find('=');
     var.name = Utf8ToCp932(rest.substr(0, equals));
     if (equals != std::string::npos) var.initial = Utf8ToCp932(rest.substr(equals + 1));
