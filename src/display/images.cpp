@@ -14,25 +14,6 @@ namespace kiso {
 
 namespace {
 
-TPropValue Value(TPropType type, int32_t i) {
-    TPropValue v;
-    v.type = type;
-    v.i = i;
-    return v;
-}
-
-TPropValue Text(const std::string& s) {
-    TPropValue v;
-    v.type = TPropType::Str;
-    v.s = s;
-    return v;
-}
-
-int32_t Clamp32(int64_t v) {
-    return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
-                                                    std::numeric_limits<int32_t>::max()));
-}
-
 bool HasExtension(const std::string& name, std::string_view ext) {
     if (name.size() < ext.size()) return false;
     for (size_t i = 0; i < ext.size(); ++i) {
@@ -103,8 +84,8 @@ void TKisoCustomImage::SetExternal(const TCustomDIBX* picture, const TCustomDIBX
 void TKisoCustomImage::GetScreenOrigin(int32_t& x, int32_t& y) const {
     const int64_t ox = int64_t{GetPropertyById(*this, PR_OFFSETX).i} * zoom_x_ / 256;
     const int64_t oy = int64_t{GetPropertyById(*this, PR_OFFSETY).i} * zoom_y_ / 256;
-    x = Clamp32(GetScreenLeft() + (flip_h_ ? Width() - ox - 1 : ox));
-    y = Clamp32(GetScreenTop() + (flip_v_ ? Height() - oy - 1 : oy));
+    x = SaturateToInt32(GetScreenLeft() + (flip_h_ ? Width() - ox - 1 : ox));
+    y = SaturateToInt32(GetScreenTop() + (flip_v_ ? Height() - oy - 1 : oy));
 }
 
 // The box the rotated draw covers, worked out as the drawing operation does.
@@ -117,23 +98,7 @@ TRect TKisoCustomImage::RotatedBounds() const {
     int32_t cx = GetPropertyById(*this, PR_OFFSETX).i, cy = GetPropertyById(*this, PR_OFFSETY).i;
     if (flip_h_) cx = w - cx - 1;
     if (flip_v_) cy = h - cy - 1;
-    const double sx = zoom_x_ / 256.0, sy = zoom_y_ / 256.0;
-    const double theta = angle_ * 2 * std::numbers::pi / 256;
-    const double c = std::cos(theta), sn = std::sin(theta);
-    const double xs[2] = {-sx * cx, sx * w - sx * cx - 1};
-    const double ys[2] = {-sy * cy, sy * h - sy * cy - 1};
-    double left = 1e300, top = 1e300, right = -1e300, bottom = -1e300;
-    for (double dx : xs) {
-        for (double dy : ys) {
-            const double px = dx * c - dy * sn + x, py = dx * sn + dy * c + y;
-            left = std::min(left, px);
-            right = std::max(right, px);
-            top = std::min(top, py);
-            bottom = std::max(bottom, py);
-        }
-    }
-    auto edge = [](double v) { return static_cast<int32_t>(std::clamp(std::trunc(v), -1e9, 1e9)); };
-    return {edge(left), edge(top), edge(right + 1), edge(bottom + 1)};
+    return kiso::RotatedBounds(x, y, zoom_x_, zoom_y_, w, h, cx, cy, angle_);
 }
 
 TRect TKisoCustomImage::GetScreenRect() const {
@@ -151,9 +116,9 @@ bool TKisoCustomImage::HitsPicture(int32_t x, int32_t y) const {
         px = ox + std::llround(dx * c + dy * sn);
         py = oy + std::llround(-dx * sn + dy * c);
         const TRect plain{GetScreenLeft(), GetScreenTop(),
-                          Clamp32(int64_t{GetScreenLeft()} + Width()),
-                          Clamp32(int64_t{GetScreenTop()} + Height())};
-        if (!Contains(plain, Clamp32(px), Clamp32(py))) return false;
+                          SaturateToInt32(int64_t{GetScreenLeft()} + Width()),
+                          SaturateToInt32(int64_t{GetScreenTop()} + Height())};
+        if (!Contains(plain, SaturateToInt32(px), SaturateToInt32(py))) return false;
     }
     const TCustomDIBX* map = AlphaMap();
     if (!capture_mask_ || !map) return true;
@@ -180,8 +145,8 @@ void TKisoCustomImage::RecomputeSize() {
     int64_t h = int64_t{picture->Height()} * zoom_y_ / 256;
     ZoomedInParentSize(true, w);
     ZoomedInParentSize(false, h);
-    TKisoControl::SetWidth(Clamp32(w));
-    TKisoControl::SetHeight(Clamp32(h));
+    TKisoControl::SetWidth(SaturateToInt32(w));
+    TKisoControl::SetHeight(SaturateToInt32(h));
 }
 
 // A picture placed by zoom inside a picture of the same zoom spans the distance between its
@@ -283,25 +248,25 @@ void TKisoCustomImage::DrawPicture(TCustomDIBX& surface, const TRect& clip) {
 bool TKisoCustomImage::GetProp(uint8_t id, TPropValue& value) const {
     switch (id) {
         case PR_ALPHA:
-            value = Value(TPropType::Int, alpha_);
+            value = PropValue(TPropType::Int, alpha_);
             return true;
         case PR_ZOOMX:
-            value = Value(TPropType::Int, zoom_x_);
+            value = PropValue(TPropType::Int, zoom_x_);
             return true;
         case PR_ZOOMY:
-            value = Value(TPropType::Int, zoom_y_);
+            value = PropValue(TPropType::Int, zoom_y_);
             return true;
         case PR_ANGLE:
-            value = Value(TPropType::Int, angle_);
+            value = PropValue(TPropType::Int, angle_);
             return true;
         case PR_FLIPH:
-            value = Value(TPropType::Bool, flip_h_);
+            value = PropValue(TPropType::Bool, flip_h_);
             return true;
         case PR_FLIPV:
-            value = Value(TPropType::Bool, flip_v_);
+            value = PropValue(TPropType::Bool, flip_v_);
             return true;
         case PR_CAPTUREMASK:
-            value = Value(TPropType::Bool, capture_mask_);
+            value = PropValue(TPropType::Bool, capture_mask_);
             return true;
         default:
             return TKisoControl::GetProp(id, value);
@@ -482,24 +447,24 @@ bool TKisoCustomImages::Update() {
 bool TKisoCustomImages::GetProp(uint8_t id, TPropValue& value) const {
     switch (id) {
         case PR_INDEX:
-            value = Value(TPropType::Int, index_);
+            value = PropValue(TPropType::Int, index_);
             return true;
         case PR_COUNT: {
             const TKisoImageList* list = GetFrameList();
-            value = Value(TPropType::ReadOnly, list ? list->Count() : 0);
+            value = PropValue(TPropType::ReadOnly, list ? list->Count() : 0);
             return true;
         }
         case PR_BRIGHTNESS:
-            value = Value(TPropType::Int, brightness_);
+            value = PropValue(TPropType::Int, brightness_);
             return true;
         case PR_PAUSED:
-            value = Value(TPropType::Bool, paused_);
+            value = PropValue(TPropType::Bool, paused_);
             return true;
         case PR_PLAYING: {
             const TKisoImageList* list = GetFrameList();
             const int count = list ? list->Count() : 0;
             const bool ended = !Repeating() && index_ == count - 1 && time_left_ < 1;
-            value = Value(TPropType::ReadOnly, !ended && !paused_ && !AniPaused());
+            value = PropValue(TPropType::ReadOnly, !ended && !paused_ && !AniPaused());
             return true;
         }
         default:
@@ -594,16 +559,16 @@ void TKisoImages::SetSource(const std::string& source) {
 bool TKisoImages::GetProp(uint8_t id, TPropValue& value) const {
     switch (id) {
         case PR_SOURCE:
-            value = Text(source_);
+            value = PropText(source_);
             return true;
         case PR_REPEAT:
-            value = Value(TPropType::Bool, repeat_);
+            value = PropValue(TPropType::Bool, repeat_);
             return true;
         case PR_AUTOSCRAP:
-            value = Value(TPropType::Bool, auto_scrap_);
+            value = PropValue(TPropType::Bool, auto_scrap_);
             return true;
         case PR_ONPLAYEND:
-            value = Text(on_play_end_);
+            value = PropText(on_play_end_);
             return true;
         default:
             return TKisoCustomImages::GetProp(id, value);
@@ -648,7 +613,7 @@ void TKisoImages::LoadFromStream(TByteReader& in, int32_t version) {
     auto_scrap_ = in.ReadBool();
     SetSource(in.ReadString());
     on_play_end_ = in.ReadString();
-    if (version > 103) TKisoControl::SetProp(PR_ONIDLE, Text(in.ReadString()));
+    if (version > 103) TKisoControl::SetProp(PR_ONIDLE, PropText(in.ReadString()));
     RestoreLoadedFrame();
 }
 
@@ -681,8 +646,8 @@ void TKisoImage::CopyPicture() {
     own.SetSize(frame.picture->Width(), frame.picture->Height(), frame.picture->GetBitCount());
     own.Assign(*frame.picture);
     own.SetTransparentColor(frame.transparent_color);
-    TKisoControl::SetWidth(Clamp32(int64_t{item->Width()} * ZoomX() / 256));
-    TKisoControl::SetHeight(Clamp32(int64_t{item->Height()} * ZoomY() / 256));
+    TKisoControl::SetWidth(SaturateToInt32(int64_t{item->Width()} * ZoomX() / 256));
+    TKisoControl::SetHeight(SaturateToInt32(int64_t{item->Height()} * ZoomY() / 256));
     cache.Release(item);
     if (brightness_ < 255) {
         const int32_t g = 255 - brightness_;

@@ -12,6 +12,12 @@
 
 namespace kiso {
 
+// The area a rotated draw covers: a width x height picture scaled by scale_x / 256 and
+// scale_y / 256 and turned by angle (256 a turn) about (center_x, center_y), which lands on
+// (x, y). Image components use it as their screen rectangle.
+TRect RotatedBounds(int x, int y, int scale_x, int scale_y, int width, int height, int center_x,
+                    int center_y, int angle);
+
 // A surface: a rectangle of pixels with a clip rectangle that collects the region to redraw, a
 // transparent key and the catalogue of drawing operations. This root kind holds no pixels: every
 // query answers 0 and every write does nothing, so the operations, which work only through

@@ -109,24 +109,9 @@ void Rotate(TCustomDIBX& dest, int x, int y, int scale_x, int scale_y, const TCu
     const double theta = angle * 2 * std::numbers::pi / 256;
     const double c = std::cos(theta), sn = std::sin(theta);
     const int w = source_rect.Right - source_rect.Left, h = source_rect.Bottom - source_rect.Top;
-    const double xs[2] = {-sx * center_x, sx * w - sx * center_x - 1};
-    const double ys[2] = {-sy * center_y, sy * h - sy * center_y - 1};
-    double left = 1e300, top = 1e300, right = -1e300, bottom = -1e300;
-    for (double cxr : xs) {
-        for (double cyr : ys) {
-            const double px = cxr * c - cyr * sn + x, py = cxr * sn + cyr * c + y;
-            left = std::min(left, px);
-            right = std::max(right, px);
-            top = std::min(top, py);
-            bottom = std::max(bottom, py);
-        }
-    }
-    auto clamp_edge = [](double v) {
-        return static_cast<int32_t>(std::clamp(std::trunc(v), -1e9, 1e9));
-    };
-    const TRect area = Intersect(
-        TRect{clamp_edge(left), clamp_edge(top), clamp_edge(right + 1), clamp_edge(bottom + 1)},
-        dest.EffectiveClip());
+    const TRect area =
+        Intersect(RotatedBounds(x, y, scale_x, scale_y, w, h, center_x, center_y, angle),
+                  dest.EffectiveClip());
     if (IsEmpty(area)) return;
 
     const int64_t du_col = ToFixed(c / sx), dv_col = ToFixed(-sn / sy);
@@ -344,6 +329,27 @@ void TCustomDIBX::StretchDrawAddMasked(const TRect& dest, const TCustomDIBX& sou
     Stretch(*this, dest, source, source_rect, flip_h, flip_v, &alpha_map,
             {TSpanOp::AddMasked,
              std::min(static_cast<uint32_t>(intensity), blend::kMaxIntensity * 256)});
+}
+
+TRect RotatedBounds(int x, int y, int scale_x, int scale_y, int width, int height, int center_x,
+                    int center_y, int angle) {
+    const double sx = scale_x / 256.0, sy = scale_y / 256.0;
+    const double theta = angle * 2 * std::numbers::pi / 256;
+    const double c = std::cos(theta), sn = std::sin(theta);
+    const double xs[2] = {-sx * center_x, sx * width - sx * center_x - 1};
+    const double ys[2] = {-sy * center_y, sy * height - sy * center_y - 1};
+    double left = 1e300, top = 1e300, right = -1e300, bottom = -1e300;
+    for (double cxr : xs) {
+        for (double cyr : ys) {
+            const double px = cxr * c - cyr * sn + x, py = cxr * sn + cyr * c + y;
+            left = std::min(left, px);
+            right = std::max(right, px);
+            top = std::min(top, py);
+            bottom = std::max(bottom, py);
+        }
+    }
+    auto edge = [](double v) { return static_cast<int32_t>(std::clamp(std::trunc(v), -1e9, 1e9)); };
+    return {edge(left), edge(top), edge(right + 1), edge(bottom + 1)};
 }
 
 }  // namespace kiso
