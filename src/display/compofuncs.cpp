@@ -38,19 +38,6 @@ uint8_t ValueKind(TPropType type) {
     }
 }
 
-void WriteProperty(TParamCollectionItem& dest, const TPropValue& value) {
-    switch (value.type) {
-        case TPropType::Float:
-            return dest.SetFloat(value.f);
-        case TPropType::Bool:
-            return dest.SetFlag(value.i != 0 ? 1 : 0);
-        case TPropType::Str:
-            return dest.SetStr(value.s);
-        default:
-            return dest.SetInt(value.i);
-    }
-}
-
 // Screen and client coordinates differ by the control's screen position. The sum wraps as 32-bit
 // arithmetic does. A component without a place on the screen (a timer, a sound) converts
 // nothing, like one that does not exist.
@@ -108,6 +95,19 @@ TKisoControl* NamedContainer(TKisoBaseList& bases, const TCallArgs& a) {
 
 }  // namespace
 
+void StorePropertyValue(TParamCollectionItem& dest, const TPropValue& value) {
+    switch (value.type) {
+        case TPropType::Float:
+            return dest.SetFloat(value.f);
+        case TPropType::Bool:
+            return dest.SetFlag(value.i != 0 ? 1 : 0);
+        case TPropType::Str:
+            return dest.SetStr(value.s);
+        default:
+            return dest.SetInt(value.i);
+    }
+}
+
 void RegisterComponentFunctions(TSysFuncMan& funcs, TKisoBaseList& bases) {
     funcs.SetPropertyKinds(
         [](int32_t id) { return ValueKind(PropInfo(static_cast<uint8_t>(id & 0xFF)).type); });
@@ -116,7 +116,8 @@ void RegisterComponentFunctions(TSysFuncMan& funcs, TKisoBaseList& bases) {
                    {"GetProp",
                     [&bases](TParamCollectionItem& dest, TCallArgs& a) {
                         const TKisoObject* object = bases.FindComponent(a.Str(0));
-                        if (object) WriteProperty(dest, GetPropertyById(*object, PropertyId(a)));
+                        if (object)
+                            StorePropertyValue(dest, GetPropertyById(*object, PropertyId(a)));
                     }},
                    {"SetProp",
                     [&bases](TParamCollectionItem&, TCallArgs& a) {

@@ -11,4 +11,8 @@ namespace kiso {
 // result unless it has its own answer for that case. bases must outlive the calls.
 void RegisterComponentFunctions(TSysFuncMan& funcs, TKisoBaseList& bases);
 
+// A property's value into a variable, by the variable's own setter for the property's type
+// (GetProp, as a function and as a command).
+void StorePropertyValue(TParamCollectionItem& dest, const TPropValue& value);
+
 }  // namespace kiso

@@ -9,6 +9,7 @@
 #include "base/errors.h"
 #include "base/stringlists.h"
 #include "display/baselist.h"
+#include "display/compofuncs.h"
 #include "display/images.h"
 #include "display/kitems.h"
 #include "display/props.h"
@@ -80,19 +81,6 @@ uint8_t ComponentKindOf(uint8_t command_kind) {
             return LT_PREVMENU;
         default:
             return LT_NONE;
-    }
-}
-
-void StoreProperty(TParamCollectionItem& dest, const TPropValue& value) {
-    switch (value.type) {
-        case TPropType::Float:
-            return dest.SetFloat(value.f);
-        case TPropType::Bool:
-            return dest.SetFlag(value.i != 0 ? 1 : 0);
-        case TPropType::Str:
-            return dest.SetStr(value.s);
-        default:
-            return dest.SetInt(value.i);
     }
 }
 
@@ -208,7 +196,7 @@ void TComGetProp::Execute(TCallMan& cm, int32_t& pc) {
     const int id = PropertyId(property_, cm);
     if (variable_.empty()) return;
     if (TParamCollectionItem* variable = cm.Params().Find(variable_))
-        StoreProperty(*variable, GetPropertyById(*object, id));
+        StorePropertyValue(*variable, GetPropertyById(*object, id));
 }
 
 void TComSetProp::Execute(TCallMan& cm, int32_t& pc) {
