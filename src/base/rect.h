@@ -2,8 +2,15 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 
 namespace kiso {
+
+// A coordinate computed in 64 bits, held at the ends of the 32-bit range.
+inline int32_t SaturateToInt32(int64_t v) {
+    return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
+                                                    std::numeric_limits<int32_t>::max()));
+}
 
 // A rectangle of pixels; Right and Bottom lie just outside it.
 struct TRect {

@@ -6,20 +6,6 @@ namespace kiso {
 
 namespace {
 
-TPropValue Value(TPropType type, int32_t i) {
-    TPropValue v;
-    v.type = type;
-    v.i = i;
-    return v;
-}
-
-TPropValue Text(const std::string& s) {
-    TPropValue v;
-    v.type = TPropType::Str;
-    v.s = s;
-    return v;
-}
-
 // A colour 0x00BBGGRR with every channel scaled by strength / 256.
 int32_t ScaleColor(int32_t color, int32_t strength) {
     int32_t out = 0;
@@ -61,28 +47,28 @@ void TKisoBox::DrawSelf(TCustomDIBX& surface, const TRect& clip) {
 bool TKisoBox::GetProp(uint8_t id, TPropValue& value) const {
     switch (id) {
         case PR_BORDERWIDTH:
-            value = Value(TPropType::Int, border_width_);
+            value = PropValue(TPropType::Int, border_width_);
             return true;
         case PR_BORDERCOLOR:
-            value = Value(TPropType::Int, border_color_);
+            value = PropValue(TPropType::Int, border_color_);
             return true;
         case PR_ALPHA:
-            value = Value(TPropType::Int, alpha_);
+            value = PropValue(TPropType::Int, alpha_);
             return true;
         case PR_SOURCE:
-            value = Text(source_);
+            value = PropText(source_);
             return true;
         case PR_REPEAT:
-            value = Value(TPropType::Bool, repeat_);
+            value = PropValue(TPropType::Bool, repeat_);
             return true;
         case PR_AUTOSCRAP:
-            value = Value(TPropType::Bool, auto_scrap_);
+            value = PropValue(TPropType::Bool, auto_scrap_);
             return true;
         case PR_ONPLAYEND:
-            value = Text(on_play_end_);
+            value = PropText(on_play_end_);
             return true;
         case PR_PAUSED:
-            value = Value(TPropType::Bool, paused_);
+            value = PropValue(TPropType::Bool, paused_);
             return true;
         default:
             return TKisoControl::GetProp(id, value);
@@ -145,13 +131,13 @@ void TKisoBox::LoadFromStream(TByteReader& in, int32_t version) {
     border_color_ = in.ReadInt32();
     alpha_ = in.ReadInt32();
     if (version <= 103) return;
-    TKisoControl::SetProp(PR_ONIDLE, Text(in.ReadString()));
-    SetProp(PR_SOURCE, Text(in.ReadString()));
+    TKisoControl::SetProp(PR_ONIDLE, PropText(in.ReadString()));
+    SetProp(PR_SOURCE, PropText(in.ReadString()));
     repeat_ = in.ReadBool();
     auto_scrap_ = in.ReadBool();
     on_play_end_ = in.ReadString();
     paused_ = in.ReadBool();
-    TKisoControl::SetProp(PR_ANIPAUSED, Value(TPropType::Bool, in.ReadBool()));
+    TKisoControl::SetProp(PR_ANIPAUSED, PropValue(TPropType::Bool, in.ReadBool()));
 }
 
 }  // namespace kiso

@@ -35,19 +35,6 @@ bool IsHandlerId(uint8_t id) {
     }
 }
 
-TPropValue IntValue(int32_t i) {
-    TPropValue v;
-    v.i = i;
-    return v;
-}
-
-TPropValue StrValue(std::string s) {
-    TPropValue v;
-    v.type = TPropType::Str;
-    v.s = std::move(s);
-    return v;
-}
-
 // The value of a property before anything is written: its fallback.
 TPropValue InitialValue(uint8_t id) {
     const TPropInfo& info = PropInfo(id);
@@ -115,16 +102,16 @@ void TKisoObject::SetPriorityBump(int32_t bump) {
 bool TKisoObject::GetProp(uint8_t id, TPropValue& value) const {
     switch (id) {
         case PR_NAME:
-            value = StrValue(name_);
+            value = PropText(name_);
             return true;
         case PR_PRIORITY:
-            value = IntValue(priority_);
+            value = PropValue(TPropType::Int, priority_);
             return true;
         case PR_COMPOTYPE:
-            value = IntValue(Kind());
+            value = PropValue(TPropType::Int, Kind());
             return true;
         case PR_TAG:
-            value = StrValue(tag_);
+            value = PropText(tag_);
             return true;
         default:
             return GetStored(id, value);
@@ -149,7 +136,7 @@ bool TKisoObject::SetProp(uint8_t id, const TPropValue& value) {
 
 bool TKisoObject::GetStored(uint8_t id, TPropValue& value) const {
     if (id >= PR_BORDERSOURCETL && id <= PR_BORDERSOURCEBR) {
-        value = StrValue({});  // written, never read back
+        value = PropText({});  // written, never read back
         return true;
     }
     const auto it = stored_.find(id);
@@ -390,30 +377,26 @@ int32_t TKisoControl::ScrollY() const {
 // Screen position along one axis. No motion player is attached yet, so the position is the
 // control's own.
 int32_t TKisoControl::ScreenCoord(bool x) const {
-    const int32_t zoom = x ? ZoomX() : ZoomY();
-    const bool flip = x ? FlipH() : FlipV();
-    const int64_t offset = x ? offset_x_ : offset_y_;
-    const int64_t size = x ? width_ : height_;
-    const int64_t pos = x ? left_ : top_;
     const int64_t plus = x ? plus_x_ : plus_y_;
-    int64_t zoomed = 0;
-    if (ZoomedInParent(x, zoomed)) {
-        const int64_t result = zoomed + plus +
-                               (x ? parent_->GetScreenLeft() - parent_->ScrollX()
-                                  : parent_->GetScreenTop() - parent_->ScrollY());
-        return static_cast<int32_t>(std::clamp<int64_t>(result, std::numeric_limits<int32_t>::min(),
-                                                        std::numeric_limits<int32_t>::max()));
+    int64_t result = 0;
+    if (ZoomedInParent(x, result)) {
+        result += plus;
+    } else {
+        const int32_t zoom = x ? ZoomX() : ZoomY();
+        const bool flip = x ? FlipH() : FlipV();
+        const int64_t offset = x ? offset_x_ : offset_y_;
+        const int64_t size = x ? width_ : height_;
+        const int64_t pos = x ? left_ : top_;
+        const int64_t scaled_offset = zoom == 256 ? offset : offset * zoom / 256;
+        const int64_t anchor = flip ? size - scaled_offset - 1 : scaled_offset;
+        const int64_t p = pos_zoomed_ ? (zoom == 256 ? pos : pos * zoom / 256) : pos;
+        result = p - anchor + plus;
     }
-    const int64_t scaled_offset = zoom == 256 ? offset : offset * zoom / 256;
-    const int64_t anchor = flip ? size - scaled_offset - 1 : scaled_offset;
-    const int64_t p = pos_zoomed_ ? (zoom == 256 ? pos : pos * zoom / 256) : pos;
-    int64_t result = p - anchor + plus;
     if (parent_) {
         result += x ? parent_->GetScreenLeft() - parent_->ScrollX()
                     : parent_->GetScreenTop() - parent_->ScrollY();
     }
-    return static_cast<int32_t>(std::clamp<int64_t>(result, std::numeric_limits<int32_t>::min(),
-                                                    std::numeric_limits<int32_t>::max()));
+    return SaturateToInt32(result);
 }
 
 // A picture placed in a zoomed picture of the same zoom, its position following the zoom: it is
@@ -464,22 +447,16 @@ int32_t TKisoControl::GetLocalTop() const {
 
 TRect TKisoControl::GetScreenRect() const {
     const int64_t l = GetScreenLeft(), t = GetScreenTop();
-    auto clamp32 = [](int64_t v) {
-        return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
-                                                        std::numeric_limits<int32_t>::max()));
-    };
-    return {clamp32(l), clamp32(t), clamp32(l + width_), clamp32(t + height_)};
+    return {SaturateToInt32(l), SaturateToInt32(t), SaturateToInt32(l + width_),
+            SaturateToInt32(t + height_)};
 }
 
 TRect TKisoControl::OwnClip() const {
     if (clip_width_ < 1 || clip_height_ < 1) return {};
     const int64_t l = int64_t{GetScreenLeft()} + clip_left_;
     const int64_t t = int64_t{GetScreenTop()} + clip_top_;
-    auto clamp32 = [](int64_t v) {
-        return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
-                                                        std::numeric_limits<int32_t>::max()));
-    };
-    return {clamp32(l), clamp32(t), clamp32(l + clip_width_), clamp32(t + clip_height_)};
+    return {SaturateToInt32(l), SaturateToInt32(t), SaturateToInt32(l + clip_width_),
+            SaturateToInt32(t + clip_height_)};
 }
 
 void TKisoControl::Invalidate() {
@@ -644,80 +621,80 @@ std::string* TKisoControl::HandlerField(uint8_t id) {
 
 bool TKisoControl::GetProp(uint8_t id, TPropValue& value) const {
     if (IsHandlerId(id)) {
-        value = StrValue(*HandlerField(id));
+        value = PropText(*HandlerField(id));
         return true;
     }
     switch (id) {
         case PR_PARENT:
-            value = StrValue(parent_ ? parent_->Name() : std::string());
+            value = PropText(parent_ ? parent_->Name() : std::string());
             return true;
         case PR_LEFT:
-            value = IntValue(left_);
+            value = PropValue(TPropType::Int, left_);
             return true;
         case PR_TOP:
-            value = IntValue(top_);
+            value = PropValue(TPropType::Int, top_);
             return true;
         case PR_WIDTH:
-            value = IntValue(width_);
+            value = PropValue(TPropType::Int, width_);
             return true;
         case PR_HEIGHT:
-            value = IntValue(height_);
+            value = PropValue(TPropType::Int, height_);
             return true;
         case PR_COLOR:
-            value = IntValue(color_);
+            value = PropValue(TPropType::Int, color_);
             return true;
         case PR_OFFSETX:
-            value = IntValue(offset_x_);
+            value = PropValue(TPropType::Int, offset_x_);
             return true;
         case PR_OFFSETY:
-            value = IntValue(offset_y_);
+            value = PropValue(TPropType::Int, offset_y_);
             return true;
         case PR_VISIBLE:
-            value = IntValue(Visible() ? 1 : 0);
+            value = PropValue(TPropType::Int, Visible() ? 1 : 0);
             return true;
         case PR_IGNOREMOUSE:
-            value = IntValue(ignore_mouse_);
+            value = PropValue(TPropType::Int, ignore_mouse_);
             return true;
         case PR_CURSOR:
-            value = StrValue(cursor_);
+            value = PropText(cursor_);
             return true;
         case PR_POSZOOMED:
-            value = IntValue(pos_zoomed_ ? 1 : 0);
+            value = PropValue(TPropType::Int, pos_zoomed_ ? 1 : 0);
             return true;
         case PR_CLIPLEFT:
-            value = IntValue(clip_left_);
+            value = PropValue(TPropType::Int, clip_left_);
             return true;
         case PR_CLIPTOP:
-            value = IntValue(clip_top_);
+            value = PropValue(TPropType::Int, clip_top_);
             return true;
         case PR_CLIPWIDTH:
-            value = IntValue(clip_width_);
+            value = PropValue(TPropType::Int, clip_width_);
             return true;
         case PR_CLIPHEIGHT:
-            value = IntValue(clip_height_);
+            value = PropValue(TPropType::Int, clip_height_);
             return true;
         case PR_ANIPAUSED:
-            value = IntValue(AniPaused() ? 1 : 0);
+            value = PropValue(TPropType::Int, AniPaused() ? 1 : 0);
             return true;
         case PR_PLAYING:
-            value = IntValue(0);
+            value = PropValue(TPropType::Int, 0);
             return true;  // no motion is attached yet
         case PR_HANDLEKEY:
-            value = IntValue(handle_key_ ? 1 : 0);
+            value = PropValue(TPropType::Int, handle_key_ ? 1 : 0);
             return true;
         case PR_PLUSX:
-            value = IntValue(plus_x_);
+            value = PropValue(TPropType::Int, plus_x_);
             return true;
         case PR_PLUSY:
-            value = IntValue(plus_y_);
+            value = PropValue(TPropType::Int, plus_y_);
             return true;
         case PR_ORIGWIDTH:
             if (Kind() == LT_FIRE) break;
-            value = IntValue(width_);
+            value = PropValue(TPropType::Int, width_);
             return true;
         case PR_ORIGHEIGHT:
             if (Kind() == LT_FIRE) break;
-            value = IntValue(height_);
+            value = PropValue(TPropType::Int, height_);
             return true;
         default:
             break;
@@ -940,12 +917,12 @@ void TKisoControl::LoadChildren(TByteReader& in, int32_t version) {
 TPropValue GetPropertyById(const TKisoObject& object, int id) {
     if (id < 0 || id >= kPropCount) throw EKisoError(Utf8ToCp932("GetPropエラー"));
     const uint8_t pid = static_cast<uint8_t>(id);
-    if (PropInfo(pid).type == TPropType::Reserved) return IntValue(0);
+    if (PropInfo(pid).type == TPropType::Reserved) return PropValue(TPropType::Int, 0);
     if (!Implements(object, pid)) {
         // Without a source of its own, a control's unzoomed size is its size.
         const TKisoControl* control = object.AsControl();
-        if (control && pid == PR_ORIGWIDTH) return IntValue(control->Width());
-        if (control && pid == PR_ORIGHEIGHT) return IntValue(control->Height());
+        if (control && pid == PR_ORIGWIDTH) return PropValue(TPropType::Int, control->Width());
+        if (control && pid == PR_ORIGHEIGHT) return PropValue(TPropType::Int, control->Height());
         return OtherValue(pid);
     }
     TPropValue value = InitialValue(pid);

@@ -38,6 +38,21 @@ struct TPropValue {
     std::string s;
 };
 
+// The values getters hand back.
+inline TPropValue PropValue(TPropType type, int32_t i) {
+    TPropValue v;
+    v.type = type;
+    v.i = i;
+    return v;
+}
+
+inline TPropValue PropText(std::string s) {
+    TPropValue v;
+    v.type = TPropType::Str;
+    v.s = std::move(s);
+    return v;
+}
+
 // The root of every component: a name in the base list's registry, a priority among siblings
 // and a free tag. Components refer to each other by handle (Handle), never by pointer, wherever
 // the other one may be gone by the time the reference is used.

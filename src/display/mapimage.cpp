@@ -10,20 +10,6 @@ namespace kiso {
 
 namespace {
 
-TPropValue Value(TPropType type, int32_t i) {
-    TPropValue v;
-    v.type = type;
-    v.i = i;
-    return v;
-}
-
-TPropValue Text(const std::string& s) {
-    TPropValue v;
-    v.type = TPropType::Str;
-    v.s = s;
-    return v;
-}
-
 // Name length, shape and a point count at least.
 constexpr size_t kMinAreaBytes = 4 + 1 + 4;
 
@@ -237,37 +223,37 @@ void TKisoMapImage::DrawSelf(TCustomDIBX& surface, const TRect& /*clip*/) {
 bool TKisoMapImage::GetProp(uint8_t id, TPropValue& value) const {
     switch (id) {
         case PR_SOURCE:
-            value = Text(source_);
+            value = PropText(source_);
             return true;
         case PR_HOVERSOURCE:
-            value = Text(hover_source_);
+            value = PropText(hover_source_);
             return true;
         case PR_MAPSOURCE:
-            value = Text(map_source_);
+            value = PropText(map_source_);
             return true;
         case PR_ALPHA:
-            value = Value(TPropType::Int, alpha_);
+            value = PropValue(TPropType::Int, alpha_);
             return true;
         case PR_BRIGHTNESS:
-            value = Value(TPropType::Int, brightness_);
+            value = PropValue(TPropType::Int, brightness_);
             return true;
         case PR_AUTOSCRAP:
-            value = Value(TPropType::Bool, auto_scrap_);
+            value = PropValue(TPropType::Bool, auto_scrap_);
             return true;
         case PR_RCLICKSCRAP:
-            value = Value(TPropType::Bool, rclick_scrap_);
+            value = PropValue(TPropType::Bool, rclick_scrap_);
             return true;
         case PR_PAUSED:
-            value = Value(TPropType::Bool, paused_);
+            value = PropValue(TPropType::Bool, paused_);
             return true;
         case PR_ONMAPIN:
-            value = Text(on_map_in_);
+            value = PropText(on_map_in_);
             return true;
         case PR_ONMAPOUT:
-            value = Text(on_map_out_);
+            value = PropText(on_map_out_);
             return true;
         case PR_ONSELECT:
-            value = Text(on_select_);
+            value = PropText(on_select_);
             return true;
         default:
             return TKisoControl::GetProp(id, value);
@@ -350,9 +336,9 @@ void TKisoMapImage::SaveToStream(TByteWriter& out) const {
 
 void TKisoMapImage::LoadFromStream(TByteReader& in, int32_t version) {
     TKisoControl::LoadFromStream(in, version);
-    SetProp(PR_SOURCE, Text(in.ReadString()));
-    SetProp(PR_HOVERSOURCE, Text(in.ReadString()));
-    SetProp(PR_MAPSOURCE, Text(in.ReadString()));
+    SetProp(PR_SOURCE, PropText(in.ReadString()));
+    SetProp(PR_HOVERSOURCE, PropText(in.ReadString()));
+    SetProp(PR_MAPSOURCE, PropText(in.ReadString()));
     alpha_ = in.ReadInt32();
     brightness_ = std::clamp(in.ReadInt32(), -255, 255);
     on_map_in_ = in.ReadString();
@@ -360,7 +346,7 @@ void TKisoMapImage::LoadFromStream(TByteReader& in, int32_t version) {
     auto_scrap_ = in.ReadBool();
     rclick_scrap_ = in.ReadBool();
     if (version > 103) {
-        TKisoControl::SetProp(PR_ONIDLE, Text(in.ReadString()));
+        TKisoControl::SetProp(PR_ONIDLE, PropText(in.ReadString()));
         paused_ = in.ReadBool();
         on_select_ = in.ReadString();
     }

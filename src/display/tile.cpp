@@ -8,25 +8,6 @@ namespace kiso {
 
 namespace {
 
-TPropValue Value(TPropType type, int32_t i) {
-    TPropValue v;
-    v.type = type;
-    v.i = i;
-    return v;
-}
-
-TPropValue Text(const std::string& s) {
-    TPropValue v;
-    v.type = TPropType::Str;
-    v.s = s;
-    return v;
-}
-
-int32_t Clamp32(int64_t v) {
-    return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
-                                                    std::numeric_limits<int32_t>::max()));
-}
-
 bool IsBrim(const std::string& name) {
     constexpr std::string_view ext = ".brm";
     if (name.size() < ext.size()) return false;
@@ -58,7 +39,8 @@ TRect TKisoTile::GetScreenRect() const {
         x += int64_t{parent->GetScreenLeft()} - parent->ScrollX();
         y += int64_t{parent->GetScreenTop()} - parent->ScrollY();
     }
-    return {Clamp32(x), Clamp32(y), Clamp32(x + Width()), Clamp32(y + Height())};
+    return {SaturateToInt32(x), SaturateToInt32(y), SaturateToInt32(x + Width()),
+            SaturateToInt32(y + Height())};
 }
 
 void TKisoTile::SetSource(const std::string& source) {
@@ -124,7 +106,7 @@ void TKisoTile::DrawPicture(TCustomDIBX& surface, const TRect& clip) {
         const int32_t dy = fv ? whole.Bottom - src.Bottom : src.Top;
         for (int64_t y = start_y; y < area.Bottom; y += period_y) {
             for (int64_t x = start_x; x < area.Right; x += period_x) {
-                const int32_t px = Clamp32(x + dx), py = Clamp32(y + dy);
+                const int32_t px = SaturateToInt32(x + dx), py = SaturateToInt32(y + dy);
                 if (px >= area.Right || py >= area.Bottom) continue;
                 if (px + (src.Right - src.Left) <= area.Left ||
                     py + (src.Bottom - src.Top) <= area.Top)
@@ -150,22 +132,22 @@ void TKisoTile::DrawPicture(TCustomDIBX& surface, const TRect& clip) {
 bool TKisoTile::GetProp(uint8_t id, TPropValue& value) const {
     switch (id) {
         case PR_SOURCE:
-            value = Text(source_);
+            value = PropText(source_);
             return true;
         case PR_SCROLLX:
-            value = Value(TPropType::Int, scroll_x_);
+            value = PropValue(TPropType::Int, scroll_x_);
             return true;
         case PR_SCROLLY:
-            value = Value(TPropType::Int, scroll_y_);
+            value = PropValue(TPropType::Int, scroll_y_);
             return true;
         case PR_DISTANCEX:
-            value = Value(TPropType::Int, distance_x_);
+            value = PropValue(TPropType::Int, distance_x_);
             return true;
         case PR_DISTANCEY:
-            value = Value(TPropType::Int, distance_y_);
+            value = PropValue(TPropType::Int, distance_y_);
             return true;
         case PR_REPEAT:
-            value = Value(TPropType::Bool, 1);
+            value = PropValue(TPropType::Bool, 1);
             return true;
         default:
             return TKisoCustomImages::GetProp(id, value);
@@ -216,7 +198,7 @@ void TKisoTile::LoadFromStream(TByteReader& in, int32_t version) {
     scroll_x_ = in.ReadInt32();
     scroll_y_ = in.ReadInt32();
     SetSource(in.ReadString());
-    TKisoControl::SetProp(PR_ONIDLE, Text(in.ReadString()));
+    TKisoControl::SetProp(PR_ONIDLE, PropText(in.ReadString()));
     distance_x_ = in.ReadInt32();
     distance_y_ = in.ReadInt32();
     RestoreLoadedFrame();

@@ -12,9 +12,7 @@ bool Is555(const platform::TDisplayFormat& format) {
 
 // A coordinate at the zoom, truncated toward zero like every division here.
 int32_t Zoomed(int32_t value, int32_t zoom) {
-    const int64_t scaled = int64_t{value} * zoom / 100;
-    return static_cast<int32_t>(std::clamp<int64_t>(scaled, std::numeric_limits<int32_t>::min(),
-                                                    std::numeric_limits<int32_t>::max()));
+    return SaturateToInt32(int64_t{value} * zoom / 100);
 }
 
 // Each edge is scaled on its own, so neighbouring rectangles stay seamless.
