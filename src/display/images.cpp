@@ -95,9 +95,10 @@ TRect TKisoCustomImage::RotatedBounds() const {
     const int32_t h = picture ? picture->Height() : Height();
     int32_t x = 0, y = 0;
     GetScreenOrigin(x, y);
-    int32_t cx = GetPropertyById(*this, PR_OFFSETX).i, cy = GetPropertyById(*this, PR_OFFSETY).i;
-    if (flip_h_) cx = w - cx - 1;
-    if (flip_v_) cy = h - cy - 1;
+    const int64_t ox = GetPropertyById(*this, PR_OFFSETX).i,
+                  oy = GetPropertyById(*this, PR_OFFSETY).i;
+    const int32_t cx = SaturateToInt32(flip_h_ ? w - ox - 1 : ox);
+    const int32_t cy = SaturateToInt32(flip_v_ ? h - oy - 1 : oy);
     return kiso::RotatedBounds(x, y, zoom_x_, zoom_y_, w, h, cx, cy, angle_);
 }
 
@@ -110,9 +111,9 @@ bool TKisoCustomImage::HitsPicture(int32_t x, int32_t y) const {
     if (angle_ != 0) {
         int32_t ox = 0, oy = 0;
         GetScreenOrigin(ox, oy);
-        const double theta = angle_ * 2 * std::numbers::pi / 256;
+        const double theta = angle_ * (2 * std::numbers::pi) / 256;
         const double c = std::cos(theta), sn = std::sin(theta);
-        const double dx = x - ox, dy = y - oy;
+        const double dx = static_cast<double>(x) - ox, dy = static_cast<double>(y) - oy;
         px = ox + std::llround(dx * c + dy * sn);
         py = oy + std::llround(-dx * sn + dy * c);
         const TRect plain{GetScreenLeft(), GetScreenTop(),

@@ -106,7 +106,7 @@ void Rotate(TCustomDIBX& dest, int x, int y, int scale_x, int scale_y, const TCu
     const TRect s = Intersect(source_rect, SourceBounds(source, map));
     if (IsEmpty(s)) return;
     const double sx = scale_x / 256.0, sy = scale_y / 256.0;
-    const double theta = angle * 2 * std::numbers::pi / 256;
+    const double theta = angle * (2 * std::numbers::pi) / 256;
     const double c = std::cos(theta), sn = std::sin(theta);
     const int w = source_rect.Right - source_rect.Left, h = source_rect.Bottom - source_rect.Top;
     const TRect area =
@@ -334,7 +334,7 @@ void TCustomDIBX::StretchDrawAddMasked(const TRect& dest, const TCustomDIBX& sou
 TRect RotatedBounds(int x, int y, int scale_x, int scale_y, int width, int height, int center_x,
                     int center_y, int angle) {
     const double sx = scale_x / 256.0, sy = scale_y / 256.0;
-    const double theta = angle * 2 * std::numbers::pi / 256;
+    const double theta = angle * (2 * std::numbers::pi) / 256;
     const double c = std::cos(theta), sn = std::sin(theta);
     const double xs[2] = {-sx * center_x, sx * width - sx * center_x - 1};
     const double ys[2] = {-sy * center_y, sy * height - sy * center_y - 1};
