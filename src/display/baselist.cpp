@@ -402,6 +402,7 @@ void TKisoBaseList::MouseStep(TKisoBase& base) {
     base.left_press_latch = base.right_press_latch = false;
     base.wheel_down_latch = base.wheel_up_latch = false;
     const int32_t x = base.mouse_x, y = base.mouse_y;
+    if (base.right_pressed && ScrapOnRightClick(base)) base.right_pressed = false;
 
     TKisoControl* hot = ResolveControl(base.hot);
     if (base.captured != 0 && hot) {
@@ -435,6 +436,21 @@ void TKisoBaseList::MouseStep(TKisoBase& base) {
     }
     base.hot = ResolveControl(target_handle) ? target_handle : 0;
     base.moved = false;
+}
+
+// The controls that close on a right click are asked in creation order, which is handle order;
+// the first that takes it swallows the press.
+bool TKisoBaseList::ScrapOnRightClick(TKisoBase& base) {
+    for (const auto& [handle, object] : objects_) {
+        TKisoControl* control = object->AsControl();
+        if (!control || !control->RightClickScrap() || !control->Visible() ||
+            control->GetBase() != &base || control->IsPaused() || control->IsInCabinet())
+            continue;
+        if (control->IgnoreMouse() != IM_NONE && control->IgnoreMouse() != IM_LCLICK) continue;
+        // Closing only schedules the release, so the registry stays as it is.
+        if (control->ConsumeRightClick()) return true;
+    }
+    return false;
 }
 
 void TKisoBaseList::Route(TKisoBase& base, TKisoControl* target) {

@@ -191,6 +191,7 @@ class TKisoBaseList {
     std::string FreeSuffixName(const std::string& name) const;
     void UpdateOne(TKisoObject& object);
     void MouseStep(TKisoBase& base);
+    bool ScrapOnRightClick(TKisoBase& base);
     void Route(TKisoBase& base, TKisoControl* target);
     void SetCursorFor(TKisoControl& target);
     void DrawBase(TKisoBase& base);

@@ -212,6 +212,10 @@ class TKisoControl : public TKisoComponent {
     virtual void KeyUp(const TArrayString& keys);
     virtual void KeyRepeat(const TArrayString& keys);
     virtual void FocusGained() {}
+    // Kinds that close on a right click anywhere (PR_RCLICKSCRAP): whether the setting is on,
+    // and the close itself; true when the control took the click.
+    virtual bool RightClickScrap() const { return false; }
+    virtual bool ConsumeRightClick() { return false; }
     // Image kinds work their size out from the picture lazily; the position needs it first.
     virtual void UpdateStaleSize() {}
     TKisoControl* FindFocusable();

@@ -36,8 +36,9 @@ class TKisoMapImage : public TKisoControl {
     int32_t Hovered() const { return hovered_; }
     const std::vector<TMapArea>& Areas() const { return areas_; }
     void SetHovered(int32_t index);
-    // A right click anywhere closes the image without a choice; true when it took the click.
-    bool ConsumeRightClick();
+    // A right click anywhere closes the image without a choice.
+    bool RightClickScrap() const override { return rclick_scrap_; }
+    bool ConsumeRightClick() override;
 
     void MouseMove(int32_t x, int32_t y) override;
     void MouseOut() override;

@@ -515,6 +515,9 @@ TEST_F(ImagesTest, ASelectionImageLightsTheHoveredAreaAndReportsTheMove) {
     EXPECT_EQ(surface_.GetPixel(5, 1) & 0xFFFFFF, Source(3, 1));
 }
 
+// A right click anywhere goes first to the selection images that close on it, in creation
+// order, and only those shown in the active base and taking right clicks; the one that closes
+// swallows the press.
 TEST_F(ImagesTest, ARightClickClosesTheSelectionImageTwoUpdatesLater) {
     std::string chosen = "unset";
     int32_t chosen_index = 7;
@@ -522,18 +525,40 @@ TEST_F(ImagesTest, ARightClickClosesTheSelectionImageTwoUpdatesLater) {
         chosen = std::string(text);
         chosen_index = index;
     };
-    TKisoControl& control = NewControl(*list_, LT_MAPIMG, "map", &list_->ActiveBase());
-    auto& map = dynamic_cast<TKisoMapImage&>(control);
-    SetInt(map, PR_RCLICKSCRAP, 1);
-    const int32_t handle = map.Handle();
-    EXPECT_TRUE(map.ConsumeRightClick());
+    auto scrap_map = [&](const char* name, TKisoControl* parent) -> TKisoMapImage& {
+        auto& map = dynamic_cast<TKisoMapImage&>(NewControl(*list_, LT_MAPIMG, name, parent));
+        SetInt(map, PR_RCLICKSCRAP, 1);
+        return map;
+    };
+    TKisoMapImage& behind = scrap_map("behind", &list_->BackBase());
+    TKisoMapImage& hidden = scrap_map("hidden", &list_->ActiveBase());
+    SetInt(hidden, PR_VISIBLE, 0);
+    TKisoMapImage& deaf = scrap_map("deaf", &list_->ActiveBase());
+    SetInt(deaf, PR_IGNOREMOUSE, IM_RCLICK);
+    TKisoMapImage& map = scrap_map("map", &list_->ActiveBase());
+    TKisoMapImage& later = scrap_map("later", &list_->ActiveBase());
+    TKisoControl& target = NewControl(*list_, LT_BOX, "target", &list_->ActiveBase(), 0, 0, 50, 50);
+    SetStr(target, PR_ONRBTNDOWN, "pressed");
+    list_->MouseMoveTo(10, 10);
+    list_->MouseDown(1);
+    list_->MouseUp();
+    list_->ProcessInput(15);
     EXPECT_EQ(chosen, "");
     EXPECT_EQ(chosen_index, -1);
+    EXPECT_TRUE(map.IsBusy());
+    for (const TKisoMapImage* other : {&behind, &hidden, &deaf, &later})
+        EXPECT_FALSE(other->IsBusy()) << other->Name();
+    EXPECT_FALSE(list_->Events().Has(target.Handle(), PR_ONRBTNDOWN)) << "the press is taken";
     EXPECT_FALSE(map.ConsumeRightClick()) << "busy while closing";
+    const int32_t handle = map.Handle();
     list_->Update();
     EXPECT_NE(list_->Resolve(handle), nullptr);
     list_->Update();
     EXPECT_EQ(list_->Resolve(handle), nullptr);
+    list_->MouseDown(1);
+    list_->MouseUp();
+    list_->ProcessInput(15);
+    EXPECT_TRUE(later.IsBusy()) << "the next one in creation order";
 }
 
 TEST_F(ImagesTest, SaveBlocksRoundTrip) {
