@@ -97,8 +97,9 @@ void TKisoTile::DrawPicture(TCustomDIBX& surface, const TRect& clip) {
     if (IsEmpty(area) || period_x <= 0 || period_y <= 0) return;
     const TRect saved = surface.ClipRect();
     surface.SetClipRect(area);
-    const int32_t start_x = r.Left + Modulo(scroll_x_, period_x) - period_x;
-    const int32_t start_y = r.Top + Modulo(scroll_y_, period_y) - period_y;
+    // The scroll moves the copies left and up, as in the pattern and stretched paths.
+    const int32_t start_x = r.Left - Modulo(scroll_x_, period_x);
+    const int32_t start_y = r.Top - Modulo(scroll_y_, period_y);
     for (const TRect& region : **regions) {
         const TRect src = Intersect(region, whole);
         if (IsEmpty(src)) continue;

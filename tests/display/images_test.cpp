@@ -311,6 +311,25 @@ TEST_F(ImagesTest, ATileRepeatsThePictureOverItsRectangle) {
         const int in_period = (x - 2) % 6;
         EXPECT_EQ(pixel(x, 4), in_period < 4 ? Source(in_period, 0) : kBackground) << x;
     }
+    // A scroll moves the copies left by the same amount whichever way they are drawn: as a
+    // pattern, as stretched copies, or region by region.
+    SetInt(tile, PR_SCROLLX, 1);
+    for (const int distance : {1, 6}) {
+        for (const char* source : {"pic.brm", "regions.brm"}) {
+            SetInt(tile, PR_DISTANCEX, distance);
+            SetStr(tile, PR_SOURCE, source);
+            surface_.Fill(kBackground);
+            tile.Draw(surface_);
+            const bool regions = std::string(source) == "regions.brm" && distance == 6;
+            for (int x = 2; x < 15; ++x) {
+                const int period = distance == 6 ? 6 : 4;
+                const int column = (x - 2 + 1) % period;
+                const bool drawn = column < 4 && (!regions || column < 2);
+                EXPECT_EQ(pixel(x, 1), drawn ? Source(column, 0) : kBackground)
+                    << source << " distance " << distance << " at " << x;
+            }
+        }
+    }
 }
 
 TEST_F(ImagesTest, CaptureMaskLetsFaintPixelsThrough) {
