@@ -118,6 +118,47 @@ TEST_F(BrimToolTest, PngToBrmAndBackKeepsPixelsAndAlpha) {
     EXPECT_EQ(back->pixels, image.pixels);
 }
 
+TEST_F(BrimToolTest, PngToBrmMakesAFrameOfEachPngWithTheDelay) {
+    std::mt19937 rng(15);
+    // Frames keep their own sizes.
+    TRgbaImage images[2] = {{4, 2, {}, true}, {3, 5, {}, true}};
+    for (int i = 0; i < 2; ++i) {
+        for (int p = 0; p < images[i].width * images[i].height; ++p)
+            images[i].pixels.push_back(static_cast<uint32_t>(rng()));
+        tmp_.Write("f" + std::to_string(i) + ".png", EncodePng(images[i]));
+    }
+    ASSERT_EQ(Tool("png2brm " + tmp_.File("f0.png") + " --delay 40 " + tmp_.File("f1.png") + " " +
+                   tmp_.File("out.brm")),
+              0);
+    TBrimFrameList back = Reload(tmp_.Read("out.brm"));
+    ASSERT_EQ(back.Count(), 2);
+    for (int i = 0; i < 2; ++i) {
+        const TBrimFrame& frame = back.Frame(i);
+        const TRgbaImage& image = images[i];
+        EXPECT_EQ(frame.delay, 40);
+        ASSERT_EQ(frame.picture->Width(), image.width);
+        ASSERT_EQ(frame.picture->Height(), image.height);
+        ASSERT_TRUE(frame.alpha);
+        for (int y = 0; y < image.height; ++y) {
+            for (int x = 0; x < image.width; ++x) {
+                const uint32_t p = image.pixels[static_cast<size_t>(y * image.width + x)];
+                EXPECT_EQ(frame.picture->GetPixel(x, y) & 0xFFFFFF, p & 0xFFFFFF) << i;
+                EXPECT_EQ(frame.alpha->GetPixel(x, y), p >> 24) << i;
+            }
+        }
+    }
+    ASSERT_EQ(Tool("png2brm " + tmp_.File("f1.png") + " " + tmp_.File("one.brm")), 0);
+    EXPECT_EQ(Reload(tmp_.Read("one.brm")).Frame(0).delay, 0);
+    EXPECT_EQ(Tool("png2brm " + tmp_.File("f1.png") + " " + tmp_.File("x.brm") + " --delay"), 2);
+    EXPECT_EQ(Tool("png2brm " + tmp_.File("f1.png") + " " + tmp_.File("x.brm") + " --delay -1"), 2);
+    EXPECT_EQ(Tool("png2brm " + tmp_.File("x.brm") + " --delay 5"), 2);
+    tmp_.Write("bad.png", "not a png");
+    EXPECT_EQ(Tool("png2brm " + tmp_.File("f0.png") + " " + tmp_.File("bad.png") + " " +
+                   tmp_.File("x.brm")),
+              1);
+    EXPECT_FALSE(std::filesystem::exists(tmp_.File("x.brm"))) << "nothing is written";
+}
+
 TEST_F(BrimToolTest, Brm2PngTakesTheFrameAndTheKey) {
     std::mt19937 rng(14);
     test::Picture pictures[2];

@@ -1,4 +1,6 @@
-// kisotool png2brm FILE.png OUT.brm
+// kisotool png2brm FILE.png [FILE.png ...] OUT.brm [--delay MS]
+#include <charconv>
+
 #include "base/cp932.h"
 #include "command.h"
 #include "platform/files.h"
@@ -28,18 +30,43 @@ std::unique_ptr<TBrimFrame> FrameOf(const TRgbaImage& image) {
 
 int Run(const Args& args);
 
-const Command kCommand{"png2brm", "FILE.png OUT.brm",
-                       "write a PNG as a one-frame layered image (version 106; alpha kept)", &Run};
+const Command kCommand{"png2brm", "FILE.png [FILE.png ...] OUT.brm [--delay MS]",
+                       "write PNGs as the frames of a layered image (version 106; alpha kept; "
+                       "every frame shown MS milliseconds, default 0)",
+                       &Run};
+
+bool ParseDelay(const std::string& text, int32_t& value) {
+    const char* end = text.data() + text.size();
+    const auto result = std::from_chars(text.data(), end, value);
+    return result.ec == std::errc() && result.ptr == end && value >= 0;
+}
 
 int Run(const Args& args) {
-    if (args.size() != 2) return UsageError(kCommand, "needs FILE.png and OUT.brm");
-    const auto bytes = platform::ReadWholeFile(args[0], kMaxImageFile);
-    if (!bytes) return Fail(args[0] + ": no such file");
-    const auto image = DecodePng({reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size()});
-    if (!image) return Fail(args[0] + ": not a PNG image, or a damaged one");
+    std::vector<std::string> paths;
+    int32_t delay = 0;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--delay") {
+            if (i + 1 >= args.size() || !ParseDelay(args[i + 1], delay))
+                return UsageError(kCommand, "--delay needs a number of milliseconds, 0 or more");
+            ++i;
+        } else {
+            paths.push_back(args[i]);
+        }
+    }
+    if (paths.size() < 2) return UsageError(kCommand, "needs FILE.png and OUT.brm");
+    // Every frame keeps its own size: each frame of the file records its width and height.
     TBrimFrameList list;
-    list.AddFrame(FrameOf(*image));
-    platform::WriteFileAtomic(args[1], WriteBrim(list));
+    for (size_t i = 0; i + 1 < paths.size(); ++i) {
+        const auto bytes = platform::ReadWholeFile(paths[i], kMaxImageFile);
+        if (!bytes) return Fail(paths[i] + ": no such file");
+        const auto image =
+            DecodePng({reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size()});
+        if (!image) return Fail(paths[i] + ": not a PNG image, or a damaged one");
+        std::unique_ptr<TBrimFrame> frame = FrameOf(*image);
+        frame->delay = delay;
+        list.AddFrame(std::move(frame));
+    }
+    platform::WriteFileAtomic(paths.back(), WriteBrim(list));
     return 0;
 }
 
