@@ -1,5 +1,8 @@
 #include "display/mapfile.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "base/bytestream.h"
 
 namespace kiso {
@@ -8,6 +11,13 @@ namespace {
 // Name length, shape and a point count at least.
 constexpr size_t kMinAreaBytes = 4 + 1 + 4;
 constexpr size_t kPointBytes = 8;
+
+// The exclusive edge after an inclusive one. Regions are held far inside int32, so an edge at
+// the very top of the range loses nothing by staying there instead of overflowing.
+int32_t After(int32_t edge) {
+    return static_cast<int32_t>(
+        std::min<int64_t>(int64_t{edge} + 1, std::numeric_limits<int32_t>::max()));
+}
 
 }  // namespace
 
@@ -59,6 +69,17 @@ std::string WriteMapFile(const std::vector<TMapFileArea>& areas) {
         }
     }
     return bytes;
+}
+
+TRegion MapAreaRegion(const TMapFileArea& area) {
+    switch (area.shape) {
+        case kMapShapeRect:
+            return TRegion::Rect(area.left, area.top, After(area.right), After(area.bottom));
+        case kMapShapeEllipse:
+            return TRegion::Ellipse(area.left, area.top, After(area.right), After(area.bottom));
+        default:
+            return TRegion::Polygon(area.points);
+    }
 }
 
 }  // namespace kiso

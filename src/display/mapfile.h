@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "display/region.h"
+
 namespace kiso {
 
 // Shape bytes of a map file; any byte other than the first two stores a polygon.
@@ -32,5 +34,8 @@ struct TMapFileArea {
 std::vector<TMapFileArea> ParseMapFile(std::string_view bytes, const std::string& source_name);
 // Rectangles and ellipses store their edges only and polygons their points only.
 std::string WriteMapFile(const std::vector<TMapFileArea>& areas);
+// The pixels the area covers, as the selection image hit-tests them: rectangles and ellipses
+// span left..right + 1 and top..bottom + 1, polygons are filled by the winding rule.
+TRegion MapAreaRegion(const TMapFileArea& area);
 
 }  // namespace kiso

@@ -137,5 +137,32 @@ TEST(MapFileTest, EveryTruncationOfAFileIsAReadErrorAndATailIsIgnored) {
     }
 }
 
+TMapFileArea Area(uint8_t shape, int32_t l, int32_t t, int32_t r, int32_t b) {
+    TMapFileArea area;
+    area.shape = shape;
+    area.left = l;
+    area.top = t;
+    area.right = r;
+    area.bottom = b;
+    return area;
+}
+
+TEST(MapFileTest, RegionsTakeBothEdgesEvenAtTheEndOfTheRange) {
+    EXPECT_TRUE(MapAreaRegion(Area(kMapShapeRect, 0, 0, 1, 2)).Contains(1, 2));
+    EXPECT_FALSE(MapAreaRegion(Area(kMapShapeRect, 0, 0, 1, 2)).Contains(2, 2));
+    EXPECT_TRUE(
+        MapAreaRegion(Area(kMapShapeRect, 0, 0, INT32_MAX, INT32_MAX)).Contains(9000, 9000));
+    const TMapFileArea ellipse = Area(kMapShapeEllipse, 100, 100, 110, 110);
+    EXPECT_TRUE(MapAreaRegion(ellipse).Contains(105, 110));
+    EXPECT_FALSE(MapAreaRegion(ellipse).Contains(100, 100));
+    EXPECT_TRUE(MapAreaRegion(Area(kMapShapeEllipse, INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX))
+                    .Contains(0, 0));
+    // Any other shape byte is a polygon.
+    TMapFileArea polygon = Area(9, 0, 0, 0, 0);
+    polygon.points = {{0, 0}, {10, 0}, {0, 10}};
+    EXPECT_TRUE(MapAreaRegion(polygon).Contains(2, 2));
+    EXPECT_FALSE(MapAreaRegion(polygon).Contains(8, 8));
+}
+
 }  // namespace
 }  // namespace kiso
