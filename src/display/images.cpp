@@ -435,6 +435,12 @@ bool TKisoCustomImages::Update() {
         }
         if (Repeating()) {
             time_left_ = 0;
+            // Going round a single frame changes nothing; it rests for its delay instead of
+            // looping here for ever.
+            if (count == 1) {
+                time_left_ = list->GetData(0)->GetDelay();
+                break;
+            }
             SetIndex(0);
             continue;
         }

@@ -380,6 +380,20 @@ TEST_F(ImagesTest, FramesAdvanceAndTheEndIsReported) {
     EXPECT_EQ(list_->Resolve(handle), nullptr);
 }
 
+// A tile always repeats; one frame going round must not keep the update busy.
+TEST_F(ImagesTest, ASingleRepeatingFrameRestsOnItself) {
+    context_.frame_elapsed_ms = 15;
+    TKisoControl& image = Image("img", "pic.brm");
+    SetInt(image, PR_REPEAT, 1);
+    TKisoControl& tile = NewControl(*list_, LT_TILE, "tile", &list_->ActiveBase(), 0, 0, 8, 8);
+    SetStr(tile, PR_SOURCE, "pic.brm");
+    for (int i = 0; i < 20; ++i)
+        list_->Update();
+    EXPECT_EQ(GetInt(image, PR_INDEX), 0);
+    EXPECT_EQ(GetInt(tile, PR_INDEX), 0);
+    EXPECT_EQ(GetInt(image, PR_PLAYING), 1);
+}
+
 TEST_F(ImagesTest, TheLastFrameWaitsWhatItsExpressionGives) {
     context_.frame_elapsed_ms = 100;
     context_.evaluate = [](TKisoParser&) { return std::optional<int32_t>(50); };
