@@ -29,6 +29,9 @@ class GameBuilder {
         return RunProgram("kisoplayer", "--headless " + options + " " + Quote(Folder()));
     }
 
+    // A data file of the game (pictures, maps) beside the pages.
+    void Write(const std::string& name, const std::string& bytes) const { dir_.Write(name, bytes); }
+
     std::string Folder() const { return dir_.path().string(); }
     std::string File(const std::string& name) const { return dir_.File(name); }
     std::string Read(const std::string& name) const { return dir_.Read(name); }
