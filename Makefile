@@ -1,5 +1,6 @@
 # Entry points. Each target installs missing Debian packages and configures its build tree first.
-#   make demo        release build, then play the demo game
+#   make demo        release build, then play the demo game (headless with screenshots
+#                    when there is no display)
 #   make test        AddressSanitizer + UndefinedBehaviorSanitizer build, every test through ctest
 #   make bench       release build, every benchmark
 #   make fuzz        every fuzz target for FUZZ_SECONDS each
@@ -34,11 +35,24 @@ fuzz-build: deps
 		-DKISO_FUZZ=ON >/dev/null
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS)
 
+# With a display the demo opens in a window until it is closed; without one it plays the walk of
+# demo/play-input.txt headless and leaves screenshots of it in $(BUILD)/demo/shots/.
+DEMO_SHOTS := 40:01-title 60:02-play-button-lit 100:03-village 120:04-red-house-lit \
+	160:05-pond-pinned 210:06-sign-post-lit 260:07-title-again 285:08-power-button-lit
 demo: release
-	$(BUILD)/bin/kisoplayer --headless --ticks 600 --trace $(BUILD)/demo/trace.log \
-		--dump-vars $(BUILD)/demo/variables.json $(BUILD)/demo/game
-	@echo "The demo's variables at its end ($(BUILD)/demo/variables.json):"
-	@cat $(BUILD)/demo/variables.json
+	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
+		$(BUILD)/bin/kisoplayer $(BUILD)/demo/game; \
+	else \
+		rm -rf $(BUILD)/demo/shots && mkdir -p $(BUILD)/demo/shots && \
+		$(BUILD)/bin/kisoplayer --headless --ticks 2000 --input demo/play-input.txt \
+			--dump-vars $(BUILD)/demo/variables.json \
+			$(foreach s,$(DEMO_SHOTS),--shot $(subst :,:$(BUILD)/demo/shots/,$(s)).png) \
+			$(BUILD)/demo/game && \
+		echo "No display: the demo played demo/play-input.txt headless." && \
+		echo "Screenshots: $(BUILD)/demo/shots/" && ls $(BUILD)/demo/shots && \
+		echo "The variables at its end ($(BUILD)/demo/variables.json):" && \
+		cat $(BUILD)/demo/variables.json; \
+	fi
 
 test: asan
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \

@@ -1,9 +1,15 @@
-// The demo game that `make demo` plays, built from demo/ by the build.
+// The demo game that `make demo` plays, built from demo/ by the build, walked through with the
+// scripted input `make demo` uses; the frames are compared with the demo's own pictures.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
 
+#include "render/pngcodec.h"
 #include "support/programs.h"
 #include "support/temp_dir.h"
 
@@ -12,22 +18,77 @@ namespace {
 
 using ::testing::HasSubstr;
 
-TEST(DemoGame, ComputesItsAnswersAndEnds) {
+std::optional<TRgbaImage> LoadPng(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+    return DecodePng(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+}
+
+class DemoGameTest : public ::testing::Test {
+  protected:
+    // Loads a shot of the run or a picture of demo/art/; fails the test when it is missing.
+    TRgbaImage Shot(int tick) { return Load(dir.File("shot-" + std::to_string(tick) + ".png")); }
+    static TRgbaImage Art(const std::string& name) {
+        return Load(std::string(KISO_DEMO_DIR) + "/art/" + name);
+    }
+    static TRgbaImage Load(const std::string& path) {
+        auto image = LoadPng(path);
+        EXPECT_TRUE(image) << path;
+        return image ? std::move(*image) : TRgbaImage{};
+    }
+    // The colour of a pixel without its alpha, or 0xFF000000 outside the picture.
+    static uint32_t At(const TRgbaImage& image, int x, int y) {
+        if (x < 0 || y < 0 || x >= image.width || y >= image.height) return 0xFF000000u;
+        return image.At(x, y) & 0xFFFFFF;
+    }
+
+    test::TempDir dir;
+};
+
+TEST_F(DemoGameTest, TheScriptedWalkLightsUpChoosesAndEnds) {
     const char* bin = std::getenv("KISO_BIN_DIR");
     ASSERT_NE(bin, nullptr);
-    test::TempDir dir;
+    std::string shots;
+    for (int tick : {40, 60, 120, 160, 260})
+        shots += " --shot " + std::to_string(tick) + ":" +
+                 test::Quote(dir.File("shot-" + std::to_string(tick) + ".png"));
+    // The walk ends the game with the power button long before the tick limit.
     const auto result = test::RunProgram(
-        "kisoplayer", "--headless --ticks 600 --dump-vars " + test::Quote(dir.File("vars.json")) +
-                          " " + test::Quote(std::string(bin) + "/../demo/game"));
+        "kisoplayer", "--headless --ticks 2000 --input " +
+                          test::Quote(std::string(KISO_DEMO_DIR) + "/play-input.txt") +
+                          " --dump-vars " + test::Quote(dir.File("vars.json")) + shots + " " +
+                          test::Quote(std::string(bin) + "/../demo/game"));
     ASSERT_EQ(result.status, 0) << result.out;
+
+    // The pond and then the inn were chosen; the sign post was the last place entered and led
+    // back to the title, which the power button left.
     const std::string vars = dir.Read("vars.json");
-    EXPECT_THAT(vars, HasSubstr(R"("primes_found": {"kind": "int", "dims": [1], "value": [20]})"));
-    EXPECT_THAT(vars,
-                HasSubstr(R"("collatz_steps": {"kind": "int", "dims": [1], "value": [111]})"));
-    EXPECT_THAT(vars, HasSubstr("13 14 FizzBuzz"));
-    EXPECT_THAT(
-        vars,
-        HasSubstr(R"("message": {"kind": "str", "dims": [], "value": "素数を20個見つけました"})"));
+    EXPECT_THAT(vars, HasSubstr(R"("chosen": {"kind": "str", "dims": [], "value": "宿屋"})"));
+    EXPECT_THAT(vars, HasSubstr(R"("choices": {"kind": "int", "dims": [], "value": 2})"));
+    EXPECT_THAT(vars, HasSubstr(R"("looked": {"kind": "str", "dims": [], "value": "戻る"})"));
+    EXPECT_THAT(vars, HasSubstr(R"("visits": {"kind": "int", "dims": [], "value": 1})"));
+    EXPECT_THAT(vars, HasSubstr(R"("scene": {"kind": "int", "dims": [], "value": 0})"));
+
+    const TRgbaImage title = Art("title-bg.png"), village = Art("village.png"),
+                     lit = Art("village-lit.png");
+    // The title, on a spot of the hills no component covers; the same after the way back.
+    EXPECT_EQ(At(Shot(40), 40, 300), At(title, 40, 300));
+    EXPECT_EQ(At(Shot(260), 40, 300), At(title, 40, 300));
+    // The play button (at 230, 238) shows its lit picture while the pointer is on it.
+    EXPECT_EQ(At(Shot(60), 320, 290), At(Art("start-lit.png"), 90, 52));
+    EXPECT_NE(At(Shot(60), 320, 290), At(Art("start.png"), 90, 52));
+    // The village with the red house under the pointer: the lit map inside that area only.
+    const TRgbaImage hover = Shot(120);
+    EXPECT_EQ(At(hover, 100, 200), At(lit, 100, 200));
+    EXPECT_NE(At(hover, 100, 200), At(village, 100, 200));
+    EXPECT_EQ(At(hover, 480, 180), At(village, 480, 180));  // the blue house
+    EXPECT_EQ(At(hover, 60, 150), At(village, 60, 150));    // just left of the red house
+    // After the pond was clicked at 520, 360: the pin stands there and the pond stays lit
+    // around it, as the pin lets the pointer through.
+    const TRgbaImage pond = Shot(160);
+    EXPECT_EQ(At(pond, 520, 335), At(Art("marker.png"), 14, 13));
+    EXPECT_EQ(At(pond, 460, 385), At(lit, 460, 385));
+    EXPECT_EQ(At(pond, 300, 340), At(village, 300, 340));  // the inn, not hovered
 }
 
 }  // namespace
