@@ -10,37 +10,42 @@ namespace kiso {
 
 namespace {
 
-// Name length, shape and a point count at least.
-constexpr size_t kMinAreaBytes = 4 + 1 + 4;
+// Areas are kept as rows of runs and polygons are filled row by row: a few bytes of a hostile
+// map must not ask for unbounded rows or work. Real maps stay far below both.
+constexpr int64_t kMaxAreaRows = int64_t{1} << 19;
+constexpr int64_t kMaxPolygonWork = int64_t{1} << 24;
+
+int64_t HeldRow(int64_t y) {
+    return std::clamp<int64_t>(y, -TRegion::kLimit, TRegion::kLimit);
+}
+
+// The rows the area's region spans.
+int64_t AreaRows(const TMapFileArea& area) {
+    if (area.HasEdges())
+        return std::max<int64_t>(0, HeldRow(int64_t{area.bottom} + 1) - HeldRow(area.top));
+    if (area.points.empty()) return 0;
+    const auto [low, high] =
+        std::minmax_element(area.points.begin(), area.points.end(),
+                            [](const auto& a, const auto& b) { return a.second < b.second; });
+    return HeldRow(high->second) - HeldRow(low->second);
+}
 
 }  // namespace
 
 std::vector<TMapArea> ReadMapFile(std::string_view bytes, const std::string& source_name) {
-    TByteReader in(bytes, source_name);
-    const int32_t count = in.ReadCount(kMinAreaBytes);
-    std::vector<TMapArea> areas;
-    for (int32_t i = 0; i < count; ++i) {
-        TMapArea area;
-        area.name = in.ReadString();
-        const uint8_t shape = in.ReadByte();
-        if (shape == 0 || shape == 1) {
-            const int32_t l = in.ReadInt32(), t = in.ReadInt32();
-            const int32_t r = in.ReadInt32(), b = in.ReadInt32();
-            // Both edges are inside the area.
-            area.region = shape == 0 ? TRegion::Rect(l, t, r + 1, b + 1)
-                                     : TRegion::Ellipse(l, t, r + 1, b + 1);
-        } else {
-            const int32_t n = in.ReadCount(8);
-            std::vector<std::pair<int32_t, int32_t>> points;
-            points.reserve(static_cast<size_t>(n));
-            for (int32_t p = 0; p < n; ++p) {
-                const int32_t x = in.ReadInt32();
-                points.emplace_back(x, in.ReadInt32());
-            }
-            area.region = TRegion::Polygon(points);
-        }
-        areas.push_back(std::move(area));
+    const std::vector<TMapFileArea> stored = ParseMapFile(bytes, source_name);
+    int64_t rows = 0, work = 0;
+    for (const TMapFileArea& area : stored) {
+        const int64_t area_rows = AreaRows(area);
+        rows += area_rows;
+        if (!area.HasEdges()) work += area_rows * static_cast<int64_t>(area.points.size());
+        if (rows > kMaxAreaRows || work > kMaxPolygonWork)
+            throw EReadError(source_name + ": the areas are too large for a picture");
     }
+    std::vector<TMapArea> areas;
+    areas.reserve(stored.size());
+    for (const TMapFileArea& area : stored)
+        areas.push_back({area.name, MapAreaRegion(area)});
     return areas;
 }
 

@@ -9,6 +9,7 @@
 #include "display/imagecontext.h"
 #include "display/imagelist.h"
 #include "display/kitems.h"
+#include "display/mapfile.h"
 #include "display/region.h"
 
 namespace kiso {
@@ -19,8 +20,8 @@ struct TMapArea {
     TRegion region;
 };
 
-// The areas of a map file; raises EReadError naming source_name when the data is short or
-// holds impossible counts.
+// The areas of a map file; raises EReadError naming source_name when the data is short, holds
+// impossible counts or areas too large to keep.
 std::vector<TMapArea> ReadMapFile(std::string_view bytes, const std::string& source_name);
 
 // Kind 18: a picture whose areas light up (the hover picture shows through the area under the

@@ -9,7 +9,7 @@ namespace kiso {
 
 namespace {
 
-constexpr int32_t kLimit = 16384;
+constexpr int32_t kLimit = TRegion::kLimit;
 
 int32_t Hold(int64_t v) {
     return static_cast<int32_t>(std::clamp<int64_t>(v, -kLimit, kLimit));

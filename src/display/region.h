@@ -14,6 +14,8 @@ class TCustomDIBX;
 // to +-16384 so that a hostile file cannot ask for unbounded rows.
 class TRegion {
   public:
+    static constexpr int32_t kLimit = 16384;
+
     static TRegion Rect(int32_t left, int32_t top, int32_t right, int32_t bottom);
     // The ellipse inscribed in the rectangle.
     static TRegion Ellipse(int32_t left, int32_t top, int32_t right, int32_t bottom);

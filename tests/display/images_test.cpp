@@ -518,6 +518,16 @@ TEST_F(ImagesTest, MapFilesGiveRectanglesEllipsesAndPolygons) {
     const std::string bytes = Map();
     for (size_t cut : {size_t{2}, size_t{10}, bytes.size() - 1})
         EXPECT_THROW(ReadMapFile(bytes.substr(0, cut), "areas.map"), EReadError) << cut;
+    // A few hundred bytes could otherwise ask for gigabytes of rows or hours of filling.
+    TMapFileArea tall, spiky;
+    tall.left = tall.top = INT32_MIN;
+    tall.right = tall.bottom = INT32_MAX;
+    spiky.shape = kMapShapePolygon;
+    for (int i = 0; i < 2000; ++i)
+        spiky.points.emplace_back(i, i % 2 ? -16384 : 16384);
+    EXPECT_NO_THROW(ReadMapFile(WriteMapFile({tall, tall}), "big.map"));
+    EXPECT_THROW(ReadMapFile(WriteMapFile(std::vector(20, tall)), "big.map"), EReadError);
+    EXPECT_THROW(ReadMapFile(WriteMapFile({spiky}), "spiky.map"), EReadError);
 }
 
 TEST_F(ImagesTest, ASelectionImageLightsTheHoveredAreaAndReportsTheMove) {
