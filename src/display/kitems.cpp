@@ -379,7 +379,9 @@ int32_t TKisoControl::ScrollY() const {
 int32_t TKisoControl::ScreenCoord(bool x) const {
     const int64_t plus = x ? plus_x_ : plus_y_;
     int64_t result = 0;
-    if (ZoomedInParent(x, result)) {
+    if (PlacedByCornerOnly()) {
+        result = x ? left_ : top_;
+    } else if (ZoomedInParent(x, result)) {
         result += plus;
     } else {
         const int32_t zoom = x ? ZoomX() : ZoomY();

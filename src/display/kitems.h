@@ -216,6 +216,8 @@ class TKisoControl : public TKisoComponent {
     // and the close itself; true when the control took the click.
     virtual bool RightClickScrap() const { return false; }
     virtual bool ConsumeRightClick() { return false; }
+    // Kinds placed by their parent's scrolled corner alone: no anchor, zoom or plus offset.
+    virtual bool PlacedByCornerOnly() const { return false; }
     // Image kinds work their size out from the picture lazily; the position needs it first.
     virtual void UpdateStaleSize() {}
     TKisoControl* FindFocusable();

@@ -33,16 +33,6 @@ int32_t Modulo(int32_t v, int32_t period) {
 
 TKisoTile::~TKisoTile() = default;
 
-TRect TKisoTile::GetScreenRect() const {
-    int64_t x = Left(), y = Top();
-    if (const TKisoControl* parent = Parent()) {
-        x += int64_t{parent->GetScreenLeft()} - parent->ScrollX();
-        y += int64_t{parent->GetScreenTop()} - parent->ScrollY();
-    }
-    return {SaturateToInt32(x), SaturateToInt32(y), SaturateToInt32(x + Width()),
-            SaturateToInt32(y + Height())};
-}
-
 void TKisoTile::SetSource(const std::string& source) {
     if (source == source_) return;
     Invalidate();

@@ -19,8 +19,9 @@ class TKisoTile : public TKisoCustomImages {
     bool WantsAutoSize() const override { return false; }
     int32_t ScrollX() const override { return scroll_x_; }
     int32_t ScrollY() const override { return scroll_y_; }
-    // Placed by its parent's scrolled corner only: no anchor, zoom or plus offset.
-    TRect GetScreenRect() const override;
+    bool PlacedByCornerOnly() const override { return true; }
+    // Never turned: the angle only rotates the other image kinds.
+    TRect GetScreenRect() const override { return TKisoControl::GetScreenRect(); }
     void SetSource(const std::string& source);
 
     bool GetProp(uint8_t id, TPropValue& value) const override;

@@ -380,6 +380,24 @@ TEST_F(ImagesTest, FramesAdvanceAndTheEndIsReported) {
     EXPECT_EQ(list_->Resolve(handle), nullptr);
 }
 
+// A tile sits at its parent's scrolled corner plus LEFT/TOP whatever its anchor, zoom or plus
+// offsets say, and its children are placed from there.
+TEST_F(ImagesTest, ATileIsPlacedByItsCornerAlone) {
+    TKisoControl& frame = testing::NewBox(*list_, "frame", &list_->ActiveBase(), 100, 50, 200, 200);
+    TKisoControl& tile = NewControl(*list_, LT_TILE, "tile", &frame, 10, 5, 30, 20);
+    SetStr(tile, PR_SOURCE, "pic.brm");
+    for (const int id : {PR_OFFSETX, PR_OFFSETY, PR_PLUSX, PR_PLUSY})
+        SetInt(tile, id, 3);
+    SetInt(tile, PR_ZOOMX, 512);
+    SetInt(tile, PR_POSZOOMED, 1);
+    SetInt(tile, PR_SCROLLX, 4);
+    TKisoControl& child = testing::NewBox(*list_, "child", &tile, 2, 1, 5, 5);
+    tile.UpdateStaleSize();
+    EXPECT_EQ(tile.GetScreenRect(), (TRect{110, 55, 140, 75}));
+    EXPECT_EQ(child.GetScreenLeft(), 110 - 4 + 2);
+    EXPECT_EQ(child.GetScreenTop(), 56);
+}
+
 // A tile always repeats; one frame going round must not keep the update busy.
 TEST_F(ImagesTest, ASingleRepeatingFrameRestsOnItself) {
     context_.frame_elapsed_ms = 15;
