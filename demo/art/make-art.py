@@ -288,8 +288,8 @@ def power_symbol(c, cx, cy):
 
 def sparkle_frames():
     """A twinkle: a four-pointed glint that grows, turns a little and fades."""
-    size = 40
-    for i, (scale, turn) in enumerate(((0.25, 0.0), (0.55, 0.1), (1.0, 0.2), (0.7, 0.3), (0.35, 0.4))):
+    size = 56
+    for i, (scale, turn) in enumerate(((0.35, 0.0), (0.8, 0.1), (1.4, 0.2), (1.0, 0.3), (0.5, 0.4))):
         c = Canvas(size, size)
         cos_t, sin_t = math.cos(turn), math.sin(turn)
         for y in range(size):
