@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 
@@ -20,6 +21,7 @@ namespace kiso {
 namespace {
 
 using testing::GetInt;
+using testing::GetStr;
 using testing::NewControl;
 using testing::SetInt;
 using testing::SetStr;
@@ -454,26 +456,54 @@ TEST_F(ImagesTest, TwoFramesDropTheOvershootThreeCarryIt) {
     EXPECT_EQ(three.TimeLeft(), 70);
 }
 
+// Three holders of one picture (a plain image, one with a private brightness copy, a tile) and a
+// cinema copy: in every order of moving each holder to another picture or deleting it, the file
+// is decoded once, what is left draws from live frames, and the last holder frees it.
 TEST_F(ImagesTest, SharersDecodeOnceAndTheLastReleaseFreesInEveryOrder) {
-    for (bool first_goes_first : {true, false}) {
-        TKisoControl& a = Image("a", "pic.brm", 0, 0);
-        TKisoControl& b = Image("b", "pic.brm", 10, 0);
+    struct TStep {
+        int holder;
+        bool remove;
+    };
+    std::vector<TStep> steps;
+    for (int holder = 0; holder < 3; ++holder) {
+        steps.push_back({holder, false});
+        steps.push_back({holder, true});
+    }
+    auto order = [](const TStep& a, const TStep& b) {
+        return std::pair(a.holder, a.remove) < std::pair(b.holder, b.remove);
+    };
+    do {
+        reads_.clear();
+        TKisoControl* holders[3] = {
+            &Image("plain", "pic.brm"), &Image("bright", "pic.brm", 4),
+            &NewControl(*list_, LT_TILE, "tile", &list_->ActiveBase(), 8, 0, 9, 5)};
+        SetInt(*holders[1], PR_BRIGHTNESS, 40);
+        SetStr(*holders[2], PR_SOURCE, "pic.brm");
         TKisoImage cinema(list_.get());
         cinema.SetSource("pic.brm");
-        EXPECT_EQ(reads_["pic.brm"], 1);
-        ASSERT_NE(cache_.Find("pic.brm"), nullptr);
-        EXPECT_EQ(cache_.Find("pic.brm")->Users(), 2) << "the cinema picture keeps a copy";
-        TKisoControl& gone = first_goes_first ? a : b;
-        TKisoControl& kept = first_goes_first ? b : a;
-        const int32_t left = kept.Left();
-        list_->Release(gone);
-        kept.Draw(surface_);
-        EXPECT_EQ(surface_.GetPixel(left + 1, 1) & 0xFFFFFF, Source(1, 1));
-        list_->Release(kept);
-        EXPECT_EQ(cache_.Find("pic.brm"), nullptr);
+        for (const TStep& step : steps) {
+            TKisoControl*& holder = holders[step.holder];
+            if (!holder) continue;
+            if (step.remove) {
+                list_->Release(*holder);
+                holder = nullptr;
+            } else {
+                SetStr(*holder, PR_SOURCE, "three.brm");
+            }
+            int users = 0;
+            for (int h = 0; h < 3; ++h) {
+                if (!holders[h]) continue;
+                holders[h]->Draw(surface_);
+                if (GetStr(*holders[h], PR_SOURCE) == "pic.brm") ++users;
+            }
+            const TBrimItem* item = cache_.Find("pic.brm");
+            ASSERT_EQ(item != nullptr, users > 0);
+            EXPECT_EQ(item ? item->Users() : 0, users);
+            EXPECT_EQ(reads_["pic.brm"], 1);
+        }
+        EXPECT_EQ(cache_.Count(), 0);
         EXPECT_EQ(cinema.OwnPicture().GetPixel(2, 2) & 0xFFFFFF, Source(2, 2));
-        reads_.clear();
-    }
+    } while (std::next_permutation(steps.begin(), steps.end(), order));
 }
 
 TEST_F(ImagesTest, MissingAndForeignSourcesShowNothing) {
