@@ -173,7 +173,9 @@ std::vector<TKisoObject*> TKisoBaseList::Objects() const {
 }
 
 void TKisoBaseList::ScheduleRelease(TKisoObject& object) {
-    if (!IsRegistered(&object)) return;
+    // Scripts reach the bases by name too; releasing one would empty its whole layer.
+    const TKisoControl* control = object.AsControl();
+    if (!IsRegistered(&object) || (control && control->IsBase())) return;
     if (!IsReleasePending(object)) pending_release_.push_back(object.Handle());
     AssignName(object, {});
 }

@@ -84,11 +84,13 @@ uint8_t ComponentKindOf(uint8_t command_kind) {
     }
 }
 
-// The property identifier of a GetProp or SetProp; a missing one is a script error.
-int PropertyId(TKisoParser& expr, TCallMan& cm) {
+// The property identifier of a GetProp or SetProp; a missing one is a script error. Identifiers
+// are one byte, so the script's number is cut to its low byte, as the functions of the same names
+// cut it.
+uint8_t PropertyId(TKisoParser& expr, TCallMan& cm) {
     const TCustomParam* id = Evaluate(expr, cm);
     if (!id) throw EKisoError(Utf8ToCp932("プロパティ指定が不正です"));
-    return id->GetInt();
+    return static_cast<uint8_t>(id->GetInt() & 0xFF);
 }
 
 // The texts of the expressions that yield a value, in order.
@@ -193,7 +195,7 @@ void TComGetProp::Execute(TCallMan& cm, int32_t& pc) {
     TKisoBaseList* bases = cm.Host().Bases();
     const TKisoObject* object = bases ? bases->FindComponent(EvalText(component_, cm)) : nullptr;
     if (!object) return;
-    const int id = PropertyId(property_, cm);
+    const uint8_t id = PropertyId(property_, cm);
     if (variable_.empty()) return;
     if (TParamCollectionItem* variable = cm.Params().Find(variable_))
         StorePropertyValue(*variable, GetPropertyById(*object, id));
@@ -204,7 +206,7 @@ void TComSetProp::Execute(TCallMan& cm, int32_t& pc) {
     TKisoBaseList* bases = cm.Host().Bases();
     TKisoObject* object = bases ? bases->FindComponent(EvalText(component_, cm)) : nullptr;
     if (!object) return;
-    const int id = PropertyId(property_, cm);
+    const uint8_t id = PropertyId(property_, cm);
     if (const TCustomParam* value = Evaluate(value_, cm)) SetPropertyById(*object, id, *value);
 }
 

@@ -112,6 +112,44 @@ TEST_F(CompoComsTest, GetPropAndSetPropGoThroughTheDispatch) {
     EXPECT_EQ(Int("after"), 1);
 }
 
+// A property identifier is one byte: the commands cut the script's number to its low byte, as the
+// functions of the same names do, so only a low byte above 162 is refused.
+TEST_F(CompoComsTest, PropertyIdentifiersAreCutToTheirLowByte) {
+    Global("x");
+    Global("after");
+    Run("BoxNew name=\"b\" left=3 top=4\n"
+        "SetProp \"b\" {256 + PR_LEFT} 40\n"
+        "GetProp \"b\" {512 + PR_LEFT} x\n"
+        "SetProp \"b\" {-1} 50\n"
+        "SetProp \"b\" {256 + PR_APPEARX} 60\n"
+        "Calc after = 1\n");
+    EXPECT_EQ(Control("b")->Left(), 40);
+    EXPECT_EQ(Int("x"), 40);
+    EXPECT_EQ(Control("b")->Top(), 4);
+    EXPECT_EQ(Int("after"), 1);
+}
+
+// The bases answer to names too ("", 0x01, 0x01 "BASE0/1"), but deleting one would take the whole
+// layer with it: a base is never released, keeps its name and its children.
+TEST_F(CompoComsTest, DeletingABaseByNameDoesNothing) {
+    Box("front", Bases().Base(0));
+    Box("back", Bases().Base(1));
+    StrGlobal("other", "\x01");
+    StrGlobal("base0",
+              "\x01"
+              "BASE0");
+    const std::string name0 = Bases().Base(0).Name();
+    const std::string name1 = Bases().Base(1).Name();
+    Run("ObjDel other\n"
+        "ObjDel base0\n"
+        "MovieStop other fade=0\n");
+    Bases().Update();
+    EXPECT_EQ(Bases().Base(0).Name(), name0);
+    EXPECT_EQ(Bases().Base(1).Name(), name1);
+    EXPECT_EQ(Names(Bases().Base(0)), "front");
+    EXPECT_EQ(Names(Bases().Base(1)), "back");
+}
+
 TEST_F(CompoComsTest, ObjDelAndVarDel) {
     Global("v", 5);
     Run("BoxNew name=\"b\"\n"
