@@ -377,9 +377,8 @@ void TComMovieStop::LoadState(TByteReader& in, TCallMan& cm) {
 
 void TComTextIns::Begin(TCallMan& cm) {
     target_ = 0;
-    // A wait left over from an earlier run would make a handler yield after an insert that
-    // found no window.
-    waiting_ = false;
+    // The wait flag is taken only with a window: an insert that finds none keeps the flag of its
+    // last run, and yields by it.
     uninterruptible_ = IsTrue(uninterruptible_expr_, cm);
     if (glyphs_.empty()) return;
     TKisoBaseList* bases = cm.Host().Bases();

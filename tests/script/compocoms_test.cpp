@@ -404,5 +404,23 @@ TEST_F(WaitStateTest, TextInsKeepsItsWindowByHandleAndMovesOnWithoutPages) {
     }
 }
 
+// Only an insert that finds its window takes the wait flag; one that finds none keeps the flag of
+// its last run, and with it whether it yields.
+TEST_F(WaitStateTest, TextInsWithoutAWindowKeepsTheWaitFlagOfItsLastRun) {
+    StrGlobal("w", "mes");
+    Global("flag", 1);
+    Run("MesNew name=\"mes\"\n"
+        "TextIns hex:41 window=w wait=flag\n");
+    TCommand& insert = cm->GetPage("main.ksb", false).Command(1);
+    EXPECT_TRUE(insert.YieldsAfter());
+    params.Find("w")->SetStr("nobody");
+    params.Find("flag")->SetInt(0);
+    insert.Begin(*cm);
+    EXPECT_TRUE(insert.YieldsAfter());
+    params.Find("w")->SetStr("mes");
+    insert.Begin(*cm);
+    EXPECT_FALSE(insert.YieldsAfter());
+}
+
 }  // namespace
 }  // namespace kiso::test
