@@ -59,6 +59,32 @@ void StretchByAlpha(TCustomDIBX& dest, const TRect& r, const TCustomDIBX& pictur
 
 }  // namespace
 
+void DrawPlacedPicture(TCustomDIBX& surface, const TRect& clip, const TRect& rect,
+                       const TCustomDIBX& picture, const TCustomDIBX* alpha_map,
+                       const std::optional<std::vector<TRect>>* regions, bool flip_h, bool flip_v,
+                       int32_t alpha) {
+    const int32_t left = rect.Left, top = rect.Top;
+    if (picture.Width() != rect.Right - rect.Left || picture.Height() != rect.Bottom - rect.Top) {
+        StretchByAlpha(surface, rect, picture, alpha_map, flip_h, flip_v, alpha);
+        return;
+    }
+    const TRect whole{0, 0, picture.Width(), picture.Height()};
+    if (!regions || !*regions || dynamic_cast<const TDIBXWave*>(&surface)) {
+        DrawByAlpha(surface, left, top, picture, whole, alpha_map, flip_h, flip_v, alpha);
+        return;
+    }
+    for (const TRect& region : **regions) {
+        const TRect src = Intersect(region, whole);
+        if (IsEmpty(src)) continue;
+        const int32_t x = flip_h ? whole.Right - src.Right : src.Left;
+        const int32_t y = flip_v ? whole.Bottom - src.Bottom : src.Top;
+        const TRect placed{left + x, top + y, left + x + (src.Right - src.Left),
+                           top + y + (src.Bottom - src.Top)};
+        if (IsEmpty(Intersect(placed, clip))) continue;
+        DrawByAlpha(surface, left + x, top + y, picture, src, alpha_map, flip_h, flip_v, alpha);
+    }
+}
+
 // TKisoCustomImage
 
 TKisoCustomImage::TKisoCustomImage(TKisoBaseList* owner)
@@ -124,10 +150,16 @@ bool TKisoCustomImage::HitsPicture(int32_t x, int32_t y) const {
     const TCustomDIBX* map = AlphaMap();
     if (!capture_mask_ || !map) return true;
     const TCustomDIBX* picture = Picture();
-    if (!picture || Width() <= 0 || Height() <= 0) return false;
-    // Through the picture's own size rather than the zoom, which reads 0 once a size was set.
-    int64_t sx = (px - GetScreenLeft()) * picture->Width() / Width();
-    int64_t sy = (py - GetScreenTop()) * picture->Height() / Height();
+    if (!picture) return false;
+    // Through the zoom; a size given by hand leaves it at 0, and then through the picture's
+    // share of that size.
+    auto source = [](int64_t offset, int32_t zoom, int32_t pixels, int32_t size) -> int64_t {
+        if (zoom > 0) return offset * 256 / zoom;
+        return size > 0 ? offset * pixels / size : -1;
+    };
+    int64_t sx = source(px - GetScreenLeft(), zoom_x_, picture->Width(), Width());
+    int64_t sy = source(py - GetScreenTop(), zoom_y_, picture->Height(), Height());
+    if (sx < 0 || sy < 0) return false;
     if (flip_h_) sx = picture->Width() - sx - 1;
     if (flip_v_) sy = picture->Height() - sy - 1;
     if (sx < 0 || sy < 0 || sx >= map->Width() || sy >= map->Height()) return false;
@@ -135,19 +167,23 @@ bool TKisoCustomImage::HitsPicture(int32_t x, int32_t y) const {
 }
 
 void TKisoCustomImage::RecomputeSize() {
+    RecomputeSize(true);
+    RecomputeSize(false);
+}
+
+void TKisoCustomImage::RecomputeSize(bool x) {
     if (!WantsAutoSize()) return;
     const TCustomDIBX* picture = Picture();
-    if (!picture) {
-        TKisoControl::SetWidth(0);
-        TKisoControl::SetHeight(0);
-        return;
+    int64_t size = 0;
+    if (picture) {
+        size = x ? int64_t{picture->Width()} * zoom_x_ / 256
+                 : int64_t{picture->Height()} * zoom_y_ / 256;
+        ZoomedInParentSize(x, size);
     }
-    int64_t w = int64_t{picture->Width()} * zoom_x_ / 256;
-    int64_t h = int64_t{picture->Height()} * zoom_y_ / 256;
-    ZoomedInParentSize(true, w);
-    ZoomedInParentSize(false, h);
-    TKisoControl::SetWidth(SaturateToInt32(w));
-    TKisoControl::SetHeight(SaturateToInt32(h));
+    if (x)
+        TKisoControl::SetWidth(SaturateToInt32(size));
+    else
+        TKisoControl::SetHeight(SaturateToInt32(size));
 }
 
 // A picture placed by zoom inside a picture of the same zoom spans the distance between its
@@ -176,11 +212,12 @@ void TKisoCustomImage::ZoomedInParentSize(bool x, int64_t& size) const {
     size = scaled(first + own_pixels) - scaled(first);
 }
 
+// The children placed by zoom, not their own children: a grandchild's zoom has not changed.
 void TKisoCustomImage::MarkSizeStale() {
     size_stale_ = true;
     for (TKisoControl* child : Children()) {
         auto* image = dynamic_cast<TKisoCustomImage*>(child);
-        if (image && GetPropertyById(*image, PR_POSZOOMED).i != 0) image->MarkSizeStale();
+        if (image && GetPropertyById(*image, PR_POSZOOMED).i != 0) image->size_stale_ = true;
     }
 }
 
@@ -207,8 +244,8 @@ void TKisoCustomImage::DrawPicture(TCustomDIBX& surface, const TRect& clip) {
     const TCustomDIBX* picture = Picture();
     if (!picture || alpha_ < 1 || Width() < 1 || Height() < 1) return;
     const TCustomDIBX* map = AlphaMap();
-    const TRect whole{0, 0, picture->Width(), picture->Height()};
     if (angle_ != 0) {
+        const TRect whole{0, 0, picture->Width(), picture->Height()};
         int32_t x = 0, y = 0;
         GetScreenOrigin(x, y);
         int32_t cx = GetPropertyById(*this, PR_OFFSETX).i,
@@ -224,26 +261,8 @@ void TKisoCustomImage::DrawPicture(TCustomDIBX& surface, const TRect& clip) {
         }
         return;
     }
-    const int32_t left = GetScreenLeft(), top = GetScreenTop();
-    if (picture->Width() != Width() || picture->Height() != Height()) {
-        StretchByAlpha(surface, GetScreenRect(), *picture, map, flip_h_, flip_v_, alpha_);
-        return;
-    }
-    const auto* regions = Regions();
-    if (!regions || !*regions || dynamic_cast<const TDIBXWave*>(&surface)) {
-        DrawByAlpha(surface, left, top, *picture, whole, map, flip_h_, flip_v_, alpha_);
-        return;
-    }
-    for (const TRect& region : **regions) {
-        const TRect src = Intersect(region, whole);
-        if (IsEmpty(src)) continue;
-        const int32_t x = flip_h_ ? whole.Right - src.Right : src.Left;
-        const int32_t y = flip_v_ ? whole.Bottom - src.Bottom : src.Top;
-        const TRect placed{left + x, top + y, left + x + (src.Right - src.Left),
-                           top + y + (src.Bottom - src.Top)};
-        if (IsEmpty(Intersect(placed, clip))) continue;
-        DrawByAlpha(surface, left + x, top + y, *picture, src, map, flip_h_, flip_v_, alpha_);
-    }
+    DrawPlacedPicture(surface, clip, TKisoControl::GetScreenRect(), *picture, map, Regions(),
+                      flip_h_, flip_v_, alpha_);
 }
 
 bool TKisoCustomImage::GetProp(uint8_t id, TPropValue& value) const {
@@ -269,6 +288,16 @@ bool TKisoCustomImage::GetProp(uint8_t id, TPropValue& value) const {
         case PR_CAPTUREMASK:
             value = PropValue(TPropType::Bool, capture_mask_);
             return true;
+        case PR_ORIGWIDTH:
+        case PR_ORIGHEIGHT: {
+            // The picture's own size, whatever the zoom or a size given by hand make of it.
+            const TCustomDIBX* picture = Picture();
+            const int32_t size = !picture             ? 0
+                                 : id == PR_ORIGWIDTH ? picture->Width()
+                                                      : picture->Height();
+            value = PropValue(TPropType::Int, size);
+            return true;
+        }
         default:
             return TKisoControl::GetProp(id, value);
     }
@@ -321,7 +350,7 @@ bool TKisoCustomImage::SetProp(uint8_t id, const TPropValue& value) {
             if ((value.i != 0) != flip) {
                 Invalidate();
                 flip = value.i != 0;
-                RecomputeSize();
+                RecomputeSize(id == PR_FLIPH);
                 Invalidate();
             }
             return true;
@@ -366,29 +395,34 @@ void TKisoCustomImages::SetLastFrameWait(std::unique_ptr<TKisoParser> expression
     last_frame_wait_ = std::move(expression);
 }
 
-const TKisoImageData* TKisoCustomImages::CurrentData() const {
-    const TKisoImageList* list = GetFrameList();
-    return list ? list->GetData(index_) : nullptr;
+const TKisoImageData* TKisoCustomImages::ShownData() const {
+    return shown_list_ ? shown_list_->GetData(shown_index_) : nullptr;
+}
+
+void TKisoCustomImages::DropIndex() {
+    index_ = -1;
+    shown_list_ = nullptr;
+    shown_index_ = -1;
 }
 
 const TCustomDIBX* TKisoCustomImages::Picture() const {
-    const TKisoImageData* data = CurrentData();
+    const TKisoImageData* data = ShownData();
     return data ? data->GetPicture() : TKisoCustomImage::Picture();
 }
 
 const TCustomDIBX* TKisoCustomImages::AlphaMap() const {
-    const TKisoImageData* data = CurrentData();
+    const TKisoImageData* data = ShownData();
     return data ? data->GetAlphaMap() : TKisoCustomImage::AlphaMap();
 }
 
 const std::optional<std::vector<TRect>>* TKisoCustomImages::Regions() const {
-    const TKisoImageData* data = CurrentData();
+    const TKisoImageData* data = ShownData();
     // The brightened copy still has the frame's shape.
     return data ? &data->Regions() : nullptr;
 }
 
 bool TKisoCustomImages::HasSource() const {
-    return CurrentData() != nullptr;
+    return ShownData() != nullptr;
 }
 
 void TKisoCustomImages::SetIndex(int32_t index) {
@@ -401,8 +435,11 @@ void TKisoCustomImages::SetIndex(int32_t index) {
         Invalidate();
     index_ = index;
     TKisoImageData* data = list ? list->GetData(index) : nullptr;
+    // An index outside the list leaves the last frame shown.
     if (!data) return;
     data->SetBrightness(brightness_);
+    shown_list_ = list;
+    shown_index_ = index;
     time_left_ += data->GetDelay();
     if (index == count - 1 && count > 1 && last_frame_wait_) {
         TImageContext* context = Context();
@@ -445,7 +482,8 @@ bool TKisoCustomImages::Update() {
             continue;
         }
         if (AutoScrapping()) return true;
-        RaiseEvent(PR_ONPLAYEND, {}, true);
+        // Again at every update while the picture rests here; the queue keeps one waiting.
+        RaiseEvent(PR_ONPLAYEND);
         break;
     }
     return false;
@@ -489,7 +527,11 @@ bool TKisoCustomImages::SetProp(uint8_t id, const TPropValue& value) {
         case PR_BRIGHTNESS: {
             brightness_ = std::clamp(value.i, -255, 255);
             if (TKisoImageList* list = GetFrameList()) {
-                if (TKisoImageData* data = list->GetData(index_)) data->SetBrightness(brightness_);
+                if (TKisoImageData* data = list->GetData(index_)) {
+                    data->SetBrightness(brightness_);
+                    shown_list_ = list;
+                    shown_index_ = index_;
+                }
             }
             Invalidate();
             return true;
@@ -555,11 +597,11 @@ void TKisoImages::SetSource(const std::string& source) {
     if (HasExtension(source, ".brm")) {
         TImageContext* context = Context();
         List(0).Load(context ? context->cache : nullptr, source, false);
+    } else if (!HasExtension(source, ".kmt")) {
+        TKisoControl::SetWidth(0);
+        TKisoControl::SetHeight(0);
     }
-    if (GetStateIndex() == 0 && List(0).Count() > 0)
-        SetIndex(0);
-    else
-        RecomputeSize();
+    if (GetStateIndex() == 0 && List(0).Count() > 0) SetIndex(0);
     Invalidate();
 }
 
@@ -591,7 +633,8 @@ bool TKisoImages::SetProp(uint8_t id, const TPropValue& value) {
             const bool on = value.i != 0;
             const bool turned_on = on && !repeat_;
             repeat_ = on;
-            if (turned_on && (Index() < 0 || Index() >= List(0).Count())) SetIndex(0);
+            const TKisoImageList* list = GetFrameList();
+            if (turned_on && (Index() < 0 || !list || Index() >= list->Count())) SetIndex(0);
             return true;
         }
         case PR_AUTOSCRAP:

@@ -14,6 +14,14 @@ namespace kiso {
 
 class TKisoParser;
 
+// An unturned picture placed on rect by the image rules: drawn straight (only the rectangles it
+// lists, when it lists any) when it has the rectangle's size, else stretched to it; flips and the
+// alpha rule apply.
+void DrawPlacedPicture(TCustomDIBX& surface, const TRect& clip, const TRect& rect,
+                       const TCustomDIBX& picture, const TCustomDIBX* alpha_map,
+                       const std::optional<std::vector<TRect>>* regions, bool flip_h, bool flip_v,
+                       int32_t alpha);
+
 // A control that shows one picture: zoom, flips, rotation about its anchor, the alpha rule and a
 // hit test that may follow the picture's alpha map.
 class TKisoCustomImage : public TKisoControl {
@@ -44,6 +52,8 @@ class TKisoCustomImage : public TKisoControl {
     // False while a motion drives the size (and always for tiles).
     virtual bool WantsAutoSize() const { return true; }
     void RecomputeSize();
+    // One axis: a flip changes only the size along it.
+    void RecomputeSize(bool x);
     void UpdateStaleSize() override;
     bool Update() override;
 
@@ -113,18 +123,22 @@ class TKisoCustomImages : public TKisoCustomImage {
 
     virtual bool Repeating() const { return false; }
     virtual bool AutoScrapping() const { return false; }
-    const TKisoImageData* CurrentData() const;
-    // Forgets the frame shown without touching the list.
-    void DropIndex() { index_ = -1; }
+    // Forgets the index and the frame shown without touching the list.
+    void DropIndex();
     // Shows the saved frame again, with the time it had left, once the frames are loaded.
     void RestoreLoadedFrame();
 
   private:
+    // The frame on show: set when the index enters a list, kept while it is out of range.
+    const TKisoImageData* ShownData() const;
+
     // The saved index and time left, restored once the kind has loaded its frames.
     int32_t loaded_index_ = -1;
     int32_t loaded_time_left_ = 0;
     int32_t time_left_ = 0;
     int32_t index_ = -1;
+    const TKisoImageList* shown_list_ = nullptr;
+    int32_t shown_index_ = -1;
     int32_t brightness_ = 0;
     bool paused_ = false;
     std::unique_ptr<TKisoParser> last_frame_wait_;

@@ -5,6 +5,7 @@
 #include "base/bytestream.h"
 #include "base/errors.h"
 #include "display/baselist.h"
+#include "display/images.h"
 
 namespace kiso {
 
@@ -114,6 +115,11 @@ void TKisoMapImage::Close() {
     busy_ = true;
 }
 
+// Escape only starts the count; the image turns busy on its next update.
+void TKisoMapImage::CloseByKey() {
+    closing_ = 100;
+}
+
 bool TKisoMapImage::ConsumeRightClick() {
     if (busy_ || (IgnoreMouse() != IM_NONE && IgnoreMouse() != IM_LCLICK)) return false;
     if (Owner() && Owner()->select) Owner()->select("", -1);
@@ -161,7 +167,7 @@ void TKisoMapImage::KeyRepeat(const TArrayString& keys) {
             Select();
         } else if (list->WasKeyPushed(27) && rclick_scrap_) {
             if (list->select) list->select("", -1);
-            Close();
+            CloseByKey();
         }
     }
     TKisoControl::KeyRepeat(keys);
@@ -184,7 +190,7 @@ bool TKisoMapImage::Update() {
 
 // The base picture turns transparent inside the hovered area; the hover picture shows only
 // there.
-void TKisoMapImage::DrawLayer(TCustomDIBX& surface, TLayer& layer, bool hover) {
+void TKisoMapImage::DrawLayer(TCustomDIBX& surface, const TRect& clip, TLayer& layer, bool hover) {
     const int32_t index = layer.list.Index();
     TKisoImageData* data = layer.list.GetData(index);
     if (!data) return;
@@ -209,20 +215,15 @@ void TKisoMapImage::DrawLayer(TCustomDIBX& surface, TLayer& layer, bool hover) {
     }
     data->SetBrightness(brightness_);
     const TCustomDIBX* picture = data->GetPicture();
-    if (!picture || alpha_ <= 0 || alpha_ >= 512) return;
-    const TRect src{0, 0, picture->Width(), picture->Height()};
-    const int32_t x = GetScreenLeft(), y = GetScreenTop();
-    if (alpha_ == 255)
-        surface.DrawAlphaMap(x, y, *picture, src, false, false, map);
-    else if (alpha_ < 255)
-        surface.DrawAlphaMasked(x, y, *picture, src, false, false, map, alpha_);
-    else
-        surface.DrawAddMasked(x, y, *picture, src, false, false, map, alpha_ - 256);
+    if (!picture || alpha_ <= 0 || alpha_ >= 512 || Width() < 1 || Height() < 1) return;
+    // A hover picture of another size, or a size given by hand, is stretched over the image.
+    DrawPlacedPicture(surface, clip, GetScreenRect(), *picture, &map, &data->Regions(), false,
+                      false, alpha_);
 }
 
-void TKisoMapImage::DrawSelf(TCustomDIBX& surface, const TRect& /*clip*/) {
-    DrawLayer(surface, base_, false);
-    if (hovered_ >= 0) DrawLayer(surface, hover_, true);
+void TKisoMapImage::DrawSelf(TCustomDIBX& surface, const TRect& clip) {
+    DrawLayer(surface, clip, base_, false);
+    if (hovered_ >= 0) DrawLayer(surface, clip, hover_, true);
 }
 
 bool TKisoMapImage::GetProp(uint8_t id, TPropValue& value) const {
@@ -358,7 +359,6 @@ void TKisoMapImage::LoadFromStream(TByteReader& in, int32_t version) {
     if (version > 114) {
         closing_ = in.ReadInt32();
         if (closing_ != 0 && closing_ != 100 && closing_ != 101) closing_ = 0;
-        busy_ = closing_ == 101;
     }
 }
 

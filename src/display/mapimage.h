@@ -64,10 +64,11 @@ class TKisoMapImage : public TKisoControl {
         std::vector<int32_t> cut_for;
     };
     void LoadLayer(TLayer& layer, const std::string& source);
-    void DrawLayer(TCustomDIBX& surface, TLayer& layer, bool hover);
+    void DrawLayer(TCustomDIBX& surface, const TRect& clip, TLayer& layer, bool hover);
     void SetMapSource(const std::string& source);
     void Select();
     void Close();
+    void CloseByKey();
     TImageContext* Context() const { return TImageContext::Of(Owner()); }
 
     TLayer base_, hover_;

@@ -231,6 +231,10 @@ TEST_F(ImagesTest, FlipsAndAGivenSizeStretch) {
     image.Draw(surface_);
     EXPECT_EQ(surface_.GetPixel(7, 0) & 0xFFFFFF, Source(3, 0));
     EXPECT_EQ(surface_.GetPixel(8, 0) & 0xFFFFFF, kBackground);
+    // A vertical flip works the height out again, leaving the given width.
+    SetInt(image, PR_FLIPV, 1);
+    EXPECT_EQ(image.Width(), 8);
+    EXPECT_EQ(image.Height(), 3);
     // Working the size out again from the zoom now gives nothing.
     SetInt(image, PR_ZOOMY, 512);
     image.UpdateStaleSize();
@@ -253,6 +257,18 @@ TEST_F(ImagesTest, APictureZoomedWithItsParentSpansItsScaledEdges) {
     SetInt(child, PR_POSZOOMED, 1);
     child.UpdateStaleSize();
     EXPECT_EQ(child.Width(), 4);
+    // A zoom change makes the children placed by zoom work their size out again, not theirs:
+    // a grandchild keeps the width it was given.
+    TKisoControl& grandchild = NewControl(*list_, LT_IMAGES, "grandchild", &child);
+    SetStr(grandchild, PR_SOURCE, "narrow.brm");
+    SetInt(grandchild, PR_POSZOOMED, 1);
+    grandchild.UpdateStaleSize();
+    SetInt(grandchild, PR_WIDTH, 5);
+    SetInt(parent, PR_ZOOMX, 256);
+    list_->Update();
+    EXPECT_EQ(parent.Width(), 7);
+    EXPECT_EQ(child.Width(), 3) << "zooms differ now: 3 * 300 / 256";
+    EXPECT_EQ(grandchild.Width(), 5);
 }
 
 TEST_F(ImagesTest, ABoxFillsAndFramesByTheAlphaRule) {
@@ -349,8 +365,15 @@ TEST_F(ImagesTest, CaptureMaskLetsFaintPixelsThrough) {
     ASSERT_EQ(image.GetScreenLeft(), 10);
     EXPECT_TRUE(pictured.HitsPicture(11, 10));
     SetInt(image, PR_LEFT, 10);
-    // A size given by hand leaves the zoom at 0; the picture is still found.
+    // Through the zoom: at 300 the picture is 4 wide, and its third column shows source
+    // column 1 (2 * 256 / 300), not column 2.
     SetInt(image, PR_FLIPH, 0);
+    SetInt(image, PR_ZOOMX, 300);
+    image.UpdateStaleSize();
+    ASSERT_EQ(image.Width(), 4);
+    EXPECT_FALSE(pictured.HitsPicture(12, 10));
+    EXPECT_TRUE(pictured.HitsPicture(13, 10));
+    // A size given by hand leaves the zoom at 0; the picture is still found.
     SetInt(image, PR_WIDTH, 8);
     EXPECT_FALSE(pictured.HitsPicture(13, 10));
     EXPECT_TRUE(pictured.HitsPicture(14, 10));
@@ -372,6 +395,17 @@ TEST_F(ImagesTest, FramesAdvanceAndTheEndIsReported) {
     EXPECT_EQ(GetInt(image, PR_INDEX), 2);
     EXPECT_TRUE(list_->Events().Has(handle, PR_ONPLAYEND));
     EXPECT_EQ(GetInt(image, PR_PLAYING), 0);
+    // Resting there it asks again at every update: once more while the handler runs, but never
+    // a second waiting copy.
+    auto ends = [&] {
+        return std::count_if(list_->Events().Entries().begin(), list_->Events().Entries().end(),
+                             [&](const TTimerData& e) { return e.id == PR_ONPLAYEND; });
+    };
+    list_->Events().NextWaiting()->claim = 1;
+    list_->Update();
+    list_->Update();
+    EXPECT_EQ(ends(), 2);
+    list_->Events().Clear();
     SetInt(image, PR_REPEAT, 1);
     list_->Update();
     EXPECT_EQ(GetInt(image, PR_INDEX), 0);
@@ -380,6 +414,46 @@ TEST_F(ImagesTest, FramesAdvanceAndTheEndIsReported) {
     for (int i = 0; i < 3; ++i)
         list_->Update();
     EXPECT_EQ(list_->Resolve(handle), nullptr);
+}
+
+// An index outside the frames is kept and read back, but the last frame stays on show and
+// the animation stops.
+TEST_F(ImagesTest, AnIndexOutsideTheFramesLeavesTheLastFrameShown) {
+    context_.frame_elapsed_ms = 100;
+    TKisoControl& image = Image("img", "three.brm");
+    SetInt(image, PR_INDEX, 2);
+    for (const int32_t index : {7, -1}) {
+        SetInt(image, PR_INDEX, index);
+        list_->Update();
+        EXPECT_EQ(GetInt(image, PR_INDEX), index);
+        EXPECT_EQ(image.Width(), 4);
+        surface_.Fill(kBackground);
+        image.Draw(surface_);
+        EXPECT_EQ(surface_.GetPixel(1, 1) & 0xFFFFFF, 0x222222u) << index;
+    }
+    // A new source drops it.
+    SetStr(image, PR_SOURCE, "pic.png");
+    surface_.Fill(kBackground);
+    image.Draw(surface_);
+    EXPECT_EQ(surface_.GetPixel(1, 1) & 0xFFFFFF, kBackground);
+}
+
+// The unzoomed size of the picture shown, whatever size the control has.
+TEST_F(ImagesTest, TheOriginalSizeIsThePictures) {
+    TKisoControl& zoomed = Image("zoomed", "pic.brm");
+    SetInt(zoomed, PR_ZOOMX, 512);
+    zoomed.UpdateStaleSize();
+    TKisoControl& sized = Image("sized", "pic.brm");
+    SetInt(sized, PR_HEIGHT, 9);
+    TKisoControl& tile = NewControl(*list_, LT_TILE, "tile", &list_->ActiveBase(), 0, 0, 13, 7);
+    SetStr(tile, PR_SOURCE, "pic.brm");
+    TKisoControl& empty = Image("empty", "");
+    for (TKisoControl* control : {&zoomed, &sized, &tile}) {
+        EXPECT_EQ(GetInt(*control, PR_ORIGWIDTH), 4) << control->Name();
+        EXPECT_EQ(GetInt(*control, PR_ORIGHEIGHT), 3) << control->Name();
+    }
+    EXPECT_EQ(zoomed.Width(), 8);
+    EXPECT_EQ(GetInt(empty, PR_ORIGWIDTH), 0);
 }
 
 // A tile sits at its parent's scrolled corner plus LEFT/TOP whatever its anchor, zoom or plus
@@ -604,6 +678,18 @@ TEST_F(ImagesTest, ASelectionImageLightsTheHoveredAreaAndReportsTheMove) {
     surface_.Fill(kBackground);
     map.Draw(surface_);
     EXPECT_EQ(surface_.GetPixel(5, 1) & 0xFFFFFF, Source(3, 1));
+    // Given twice the width, both pictures are stretched over it (a stretched map of 255 weighs
+    // 255 * 255 >> 8); the area stays in the pictures' own pixels.
+    SetInt(map, PR_WIDTH, 8);
+    map.MouseMove(5, 1);
+    ASSERT_EQ(map.Hovered(), 1);
+    surface_.Fill(kBackground);
+    map.Draw(surface_);
+    const test::Channels ch{surface_.PixelFormat()};
+    for (int x = 0; x < 8; ++x) {
+        const uint32_t want = ch.Mix(kBackground, x >= 6 ? kFlat : Source(x / 2, 1), 254);
+        EXPECT_TRUE(ch.Same(surface_.GetPixel(2 + x, 1), want)) << x;
+    }
 }
 
 // A right click anywhere goes first to the selection images that close on it, in creation
@@ -650,6 +736,36 @@ TEST_F(ImagesTest, ARightClickClosesTheSelectionImageTwoUpdatesLater) {
     list_->MouseUp();
     list_->ProcessInput(15);
     EXPECT_TRUE(later.IsBusy()) << "the next one in creation order";
+}
+
+// Escape closes a selection image that closes on a right click, but it turns busy (and stops
+// raising events) only on the next update; a loaded image closing is not busy either.
+TEST_F(ImagesTest, EscapeClosesTheSelectionImageFromItsNextUpdate) {
+    std::string chosen = "unset";
+    list_->select = [&](std::string_view text, int32_t) { chosen = std::string(text); };
+    auto& map =
+        dynamic_cast<TKisoMapImage&>(NewControl(*list_, LT_MAPIMG, "map", &list_->ActiveBase()));
+    SetInt(map, PR_RCLICKSCRAP, 1);
+    SetStr(map, PR_ONKEYREPEAT, "keys");
+    list_->SetKeyPushed(27);
+    list_->ProcessInput(15);
+    map.KeyRepeat({"27"});
+    EXPECT_EQ(chosen, "");
+    EXPECT_FALSE(map.IsBusy());
+    EXPECT_TRUE(list_->Events().Has(map.Handle(), PR_ONKEYREPEAT));
+    list_->Update();
+    EXPECT_TRUE(map.IsBusy());
+    std::string bytes;
+    TByteWriter out(bytes);
+    map.SaveToStream(out);
+    auto& copy = dynamic_cast<TKisoMapImage&>(NewControl(*list_, LT_MAPIMG, "copy", nullptr));
+    TByteReader in(bytes, "save.dat");
+    copy.LoadFromStream(in, kVersion);
+    EXPECT_FALSE(copy.IsBusy());
+    const int32_t handles[] = {map.Handle(), copy.Handle()};
+    list_->Update();
+    for (const int32_t handle : handles)
+        EXPECT_EQ(list_->Resolve(handle), nullptr);
 }
 
 TEST_F(ImagesTest, SaveBlocksRoundTrip) {
