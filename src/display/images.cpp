@@ -107,11 +107,23 @@ void TKisoCustomImage::SetExternal(const TCustomDIBX* picture, const TCustomDIBX
     Invalidate();
 }
 
+// The position itself placed in the parent, without the anchor: also for a picture placed in its
+// parent's pixels, whose left edge is rounded on its own.
 void TKisoCustomImage::GetScreenOrigin(int32_t& x, int32_t& y) const {
-    const int64_t ox = int64_t{GetPropertyById(*this, PR_OFFSETX).i} * zoom_x_ / 256;
-    const int64_t oy = int64_t{GetPropertyById(*this, PR_OFFSETY).i} * zoom_y_ / 256;
-    x = SaturateToInt32(GetScreenLeft() + (flip_h_ ? Width() - ox - 1 : ox));
-    y = SaturateToInt32(GetScreenTop() + (flip_v_ ? Height() - oy - 1 : oy));
+    const bool zoomed = GetPropertyById(*this, PR_POSZOOMED).i != 0;
+    const TKisoControl* parent = Parent();
+    auto origin = [&](bool horizontal) {
+        int64_t p = horizontal ? Left() : Top();
+        if (zoomed) p = p * (horizontal ? zoom_x_ : zoom_y_) / 256;
+        p += GetPropertyById(*this, horizontal ? PR_PLUSX : PR_PLUSY).i;
+        if (parent) {
+            p += horizontal ? int64_t{parent->GetScreenLeft()} - parent->ScrollX()
+                            : int64_t{parent->GetScreenTop()} - parent->ScrollY();
+        }
+        return SaturateToInt32(p);
+    };
+    x = origin(true);
+    y = origin(false);
 }
 
 // The box the rotated draw covers, worked out as the drawing operation does.

@@ -257,6 +257,18 @@ TEST_F(ImagesTest, APictureZoomedWithItsParentSpansItsScaledEdges) {
     SetInt(child, PR_POSZOOMED, 1);
     child.UpdateStaleSize();
     EXPECT_EQ(child.Width(), 4);
+    // Its left edge is the parent's pixel 5 scaled (5.71, up to 6), but a turn goes round its
+    // position scaled on its own, 5 * 300 / 256.
+    SetInt(child, PR_LEFT, 5);
+    SetInt(child, PR_ANGLE, 64);
+    auto& turned = dynamic_cast<TKisoCustomImage&>(child);
+    int32_t x = 0, y = 0;
+    turned.GetScreenOrigin(x, y);
+    EXPECT_EQ(child.GetScreenLeft(), 6);
+    EXPECT_EQ(x, 5);
+    SetInt(child, PR_ANGLE, 0);
+    SetInt(child, PR_LEFT, 2);
+    child.UpdateStaleSize();
     // A zoom change makes the children placed by zoom work their size out again, not theirs:
     // a grandchild keeps the width it was given.
     TKisoControl& grandchild = NewControl(*list_, LT_IMAGES, "grandchild", &child);
