@@ -12,10 +12,6 @@ void TKisoImageData::SetBrightness(int32_t brightness) {
     Apply();
 }
 
-void TKisoImageData::Refresh() {
-    Apply();
-}
-
 void TKisoImageData::Apply() {
     if (brightness_ == 0) {
         bright_.reset();

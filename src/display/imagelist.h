@@ -20,8 +20,6 @@ class TKisoImageData {
     // A grey step added (positive) or subtracted (negative) with saturation, the key colour
     // moving with the pixels; 0 shows the cached picture. Clamped to -255..255.
     void SetBrightness(int32_t brightness);
-    // After the cache reloaded its pixels.
-    void Refresh();
 
     const TCustomDIBX* GetPicture() const {
         return bright_ ? bright_.get() : Source().picture.get();
