@@ -12,8 +12,9 @@ namespace kiso {
 namespace {
 
 // Areas are kept as rows of runs and polygons are filled row by row: a few bytes of a hostile
-// map must not ask for unbounded rows or work. Real maps stay far below both.
-constexpr int64_t kMaxAreaRows = int64_t{1} << 19;
+// map must not ask for unbounded rows or work. The row budget is 32 areas as tall as the
+// largest screen.
+constexpr int64_t kMaxAreaRows = int64_t{1} << 17;
 constexpr int64_t kMaxPolygonWork = int64_t{1} << 24;
 
 int64_t HeldRow(int64_t y) {
