@@ -1,8 +1,4 @@
 // kisotool page-dump FILE.ksb: a page as a listing that page-build turns back into the same bytes.
-#include <cstdio>
-
-#include "base/cp932.h"
-#include "base/errors.h"
 #include "command.h"
 #include "listing_files.h"
 #include "script/pagelisting.h"
@@ -27,22 +23,16 @@ std::string Rebuild(const std::string& listing, const std::string& name) {
 
 int Run(const Args& args) {
     if (args.size() != 1) return UsageError(kCommand, "one page file expected");
-    try {
-        const std::string bytes = ReadInputFile(args[0]);
-        const std::string name = GameFileName(args[0]);
-        TPage page(name);
-        TByteReader in(bytes, name);
-        page.Load(in);
-        const std::string listing =
-            PageListing(page, std::string_view(bytes).substr(in.Position()));
-        // Made sure here, so a listing that is printed always builds back.
-        const std::string rebuilt = Rebuild(listing, name);
-        if (rebuilt != bytes) return Fail(MismatchMessage(args[0], bytes, rebuilt));
-        std::fputs(listing.c_str(), stdout);
-        return 0;
-    } catch (const EKisoError& e) {
-        return Fail(Cp932ToUtf8(e.what()));
-    }
+    const std::string name = GameFileName(args[0]);
+    return DumpListing(
+        args[0],
+        [&](const std::string& bytes) {
+            TPage page(name);
+            TByteReader in(bytes, name);
+            page.Load(in);
+            return PageListing(page, std::string_view(bytes).substr(in.Position()));
+        },
+        [&](const std::string& listing) { return Rebuild(listing, name); });
 }
 
 }  // namespace

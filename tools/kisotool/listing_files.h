@@ -3,6 +3,7 @@
 // What the listing commands share: reading and writing their files, and the check that a
 // listing builds back to the bytes it was made from.
 #include <cstddef>
+#include <functional>
 #include <string>
 
 namespace kiso::tool {
@@ -17,5 +18,12 @@ std::string GameFileName(const std::string& path);
 // "PATH: the listing does not build back to the same bytes (first difference at byte N)".
 std::string MismatchMessage(const std::string& path, const std::string& original,
                             const std::string& rebuilt);
+
+// What every dump command does: reads the file at path, turns its bytes into a listing and
+// prints it, but only after building the listing back gave the same bytes, so a printed listing
+// always builds back. A fault prints its message; returns the exit code.
+int DumpListing(const std::string& path,
+                const std::function<std::string(const std::string& bytes)>& make_listing,
+                const std::function<std::string(const std::string& listing)>& build);
 
 }  // namespace kiso::tool
