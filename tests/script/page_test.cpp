@@ -60,6 +60,13 @@ TEST(PageTest, PropertySetsSelectTheStoredExpressions) {
     EXPECT_TRUE(image.props_.Find(4)->Ops().empty());
     EXPECT_EQ(static_cast<const TComBoxNew&>(page->Command(1)).props_.Count(), 0u);
     EXPECT_EQ(page->Command(2).Kind(), ckCalc);
+    // The last byte of a set has five bits past identifier 162: they store nothing.
+    TPropertySet all;
+    all.fill(0xFF);
+    TPropList every;
+    every.Create(all);
+    EXPECT_EQ(every.Count(), 163u);
+    EXPECT_EQ(every.IdAt(162), 162);
 }
 
 TEST(PageTest, TableLayoutsOtherThan61By21) {
