@@ -19,6 +19,11 @@ size_t FindDelimiter(std::string_view s, char c, size_t from) {
     return std::string_view::npos;
 }
 
+bool HasExtension(std::string_view path, std::string_view extension) {
+    return path.size() >= extension.size() &&
+           SameText(path.substr(path.size() - extension.size()), extension);
+}
+
 bool HasTrailingBackslash(std::string_view path) {
     return !path.empty() && LastDelimiter(path, '\\') == path.size() - 1;
 }

@@ -15,6 +15,8 @@ size_t LastDelimiter(std::string_view s, char c);
 size_t FindDelimiter(std::string_view s, char c, size_t from = 0);
 
 bool HasTrailingBackslash(std::string_view path);
+// Whether the path ends with the extension (".brm"), ASCII letters compared without case.
+bool HasExtension(std::string_view path, std::string_view extension);
 std::string IncludeTrailingBackslash(std::string_view path);
 
 // The components of an upper-cased path, each with its trailing backslash: "C:\GAMES\ABC" gives

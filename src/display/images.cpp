@@ -5,7 +5,7 @@
 #include <limits>
 #include <numbers>
 
-#include <cctype>
+#include "base/paths.h"
 #include "display/baselist.h"
 #include "expr/parser.h"
 #include "render/dibxwave.h"
@@ -13,15 +13,6 @@
 namespace kiso {
 
 namespace {
-
-bool HasExtension(const std::string& name, std::string_view ext) {
-    if (name.size() < ext.size()) return false;
-    for (size_t i = 0; i < ext.size(); ++i) {
-        const char c = name[name.size() - ext.size() + i];
-        if (std::tolower(static_cast<unsigned char>(c)) != ext[i]) return false;
-    }
-    return true;
-}
 
 // One blit of source_rect at (x, y) by the alpha rule.
 void DrawByAlpha(TCustomDIBX& dest, int x, int y, const TCustomDIBX& picture, const TRect& src,

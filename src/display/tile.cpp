@@ -1,22 +1,13 @@
 #include "display/tile.h"
 
 #include <algorithm>
-#include <cctype>
 #include <limits>
+
+#include "base/paths.h"
 
 namespace kiso {
 
 namespace {
-
-bool IsBrim(const std::string& name) {
-    constexpr std::string_view ext = ".brm";
-    if (name.size() < ext.size()) return false;
-    for (size_t i = 0; i < ext.size(); ++i) {
-        const char c = name[name.size() - ext.size() + i];
-        if (std::tolower(static_cast<unsigned char>(c)) != ext[i]) return false;
-    }
-    return true;
-}
 
 // A distance only separates the copies when it is at least half the picture.
 bool Counts(int32_t distance, int32_t size) {
@@ -40,7 +31,7 @@ void TKisoTile::SetSource(const std::string& source) {
     source_ = source;
     DropIndex();
     list_.Clear();
-    if (IsBrim(source)) {
+    if (HasExtension(source, ".brm")) {
         TImageContext* context = Context();
         list_.Load(context ? context->cache : nullptr, source, false);
     }

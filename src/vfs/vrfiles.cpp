@@ -14,11 +14,6 @@ namespace {
 
 constexpr size_t kMaxExtFileSize = size_t{256} << 20;
 
-bool HasExtension(const std::string& path, std::string_view extension) {
-    return path.size() > extension.size() &&
-           SameText(std::string_view(path).substr(path.size() - extension.size()), extension);
-}
-
 std::string WithExtension(const std::string& path, std::string_view extension) {
     const size_t slash = path.rfind('/');
     const size_t dot = path.rfind('.');
