@@ -8,23 +8,11 @@
 #include <utility>
 #include <vector>
 
-#include "base/stringlists.h"
 #include "expr/store.h"
 #include "expr/sysfunc_args.h"
 
 namespace kiso {
 namespace {
-
-// The lines of a text file, within the budget of text a script array may hold.
-std::vector<std::string> FileLines(std::string_view text) {
-    std::vector<std::string> lines;
-    TArrayTextBudget budget;
-    for (std::string_view line : SplitLines(text)) {
-        budget.AddElement(line);
-        lines.emplace_back(line);
-    }
-    return lines;
-}
 
 void FileExists(TVrFileManager& files, TParamCollectionItem& dest, TCallArgs& a) {
     const std::string name = a.Str(0);
@@ -36,7 +24,8 @@ void LoadTextFile(TVrFileManager& files, const TFileCheck& ensure_file, TParamCo
                   TCallArgs& a) {
     const std::string name = a.Str(1);
     if (!ensure_file(name)) return;
-    const std::vector<std::string> lines = FileLines(files.ReadFile(name));
+    TArrayTextBudget budget;
+    const std::vector<std::string> lines = ArrayLines(files.ReadFile(name), budget);
     if (lines.empty()) return;
     TCustomParam& target = a.Out(0);
     const std::array<int32_t, 1> sizes = {static_cast<int32_t>(lines.size())};

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "base/stringlists.h"
 #include "expr/functable.h"
 #include "expr/raise.h"
 #include "expr/store.h"
@@ -15,6 +16,15 @@ void CheckStringLength(size_t length) {
 void TArrayTextBudget::Add(size_t bytes) {
     if (bytes > kMaxArrayTextBytes - used_) Raise("配列が大きすぎます");
     used_ += bytes;
+}
+
+std::vector<std::string> ArrayLines(std::string_view text, TArrayTextBudget& budget) {
+    std::vector<std::string> lines;
+    for (std::string_view line : SplitLines(text)) {
+        budget.AddElement(line);
+        lines.emplace_back(line);
+    }
+    return lines;
 }
 
 int32_t TCallArgs::Int(size_t i, int32_t fallback) const {

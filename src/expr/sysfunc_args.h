@@ -32,6 +32,10 @@ class TArrayTextBudget {
     size_t used_ = 0;
 };
 
+// The lines of a text (CR LF, CR or LF; no empty line after a final break) as the elements of a
+// string array, each counted against budget before it is copied.
+std::vector<std::string> ArrayLines(std::string_view text, TArrayTextBudget& budget);
+
 // The arguments of one call, read with the conversions of the value model. An argument the call
 // does not have (the byte form of a page may carry fewer than the table allows) reads as the
 // fallback given.

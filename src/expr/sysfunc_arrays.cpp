@@ -3,7 +3,6 @@
 #include <array>
 
 #include "base/jconvert.h"
-#include "base/stringlists.h"
 #include "expr/convert.h"
 #include "expr/elementcopy.h"
 #include "expr/raise.h"
@@ -28,16 +27,6 @@ void MakeOneDimension(TCustomParam& value, int64_t count) {
 void CheckGrownCount(int64_t count) {
     if (count > kMaxElements)
         Raise("配列の要素数[" + IntToStr(static_cast<int32_t>(count)) + "]が不正です");
-}
-
-// Lines ended by CR LF, CR or LF; a line break at the very end adds no empty line.
-std::vector<std::string> SplitLines(std::string_view text, TArrayTextBudget& budget) {
-    std::vector<std::string> lines;
-    for (std::string_view line : kiso::SplitLines(text)) {
-        budget.AddElement(line);
-        lines.emplace_back(line);
-    }
-    return lines;
 }
 
 // Pieces between the bytes of `separators` (at character starts); a separator at the very end
@@ -176,7 +165,7 @@ void StringToArray(TParamCollectionItem&, TCallArgs& a) {
     const std::string separators = a.Str(2, kLineBreak);
     TArrayTextBudget budget;
     const std::vector<std::string> parts = separators == kLineBreak
-                                               ? SplitLines(text, budget)
+                                               ? ArrayLines(text, budget)
                                                : SplitAtBytes(text, separators, budget);
     TCustomParam& target = a.Out(1);
     if (parts.empty()) {
