@@ -24,7 +24,7 @@ class TKisoImageData {
     const TCustomDIBX* GetPicture() const {
         return bright_ ? bright_.get() : Source().picture.get();
     }
-    const TCustomDIBX* GetAlphaMap() const { return Source().alpha_map.get(); }
+    const TDIBX* GetAlphaMap() const { return Source().alpha_map.get(); }
     int32_t GetTransparentColour() const {
         return bright_ ? bright_key_ : Source().transparent_color;
     }

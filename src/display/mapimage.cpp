@@ -66,10 +66,9 @@ void TKisoMapImage::LoadLayer(TLayer& layer, const std::string& source) {
     layer.list.Load(context ? context->cache : nullptr, source, true);
     for (int i = 0; i < layer.list.Count(); ++i) {
         const TKisoImageData& data = *layer.list.GetData(i);
-        const TCustomDIBX* clean = data.GetAlphaMap();
-        auto map =
-            std::make_unique<TDIBX>(clean ? clean->Width() : 0, clean ? clean->Height() : 0, 8);
-        if (clean) map->Assign(*clean);
+        auto map = std::make_unique<TDIBX>(0, 0, 8);
+        // Shared until it is cut: the first write gives it pixels of its own.
+        if (const TDIBX* clean = data.GetAlphaMap()) map->ShareFrom(*clean);
         layer.maps.push_back(std::move(map));
         layer.cut_for.push_back(-1);
     }
@@ -196,21 +195,18 @@ void TKisoMapImage::DrawLayer(TCustomDIBX& surface, const TRect& clip, TLayer& l
     TKisoImageData* data = layer.list.GetData(index);
     if (!data) return;
     TDIBX& map = *layer.maps[static_cast<size_t>(index)];
-    const TCustomDIBX* clean = data->GetAlphaMap();
-    if (layer.cut_for[static_cast<size_t>(index)] != hovered_ && clean &&
-        clean->Width() == map.Width() && clean->Height() == map.Height()) {
-        map.Assign(*clean);
-        if (hovered_ >= 0 && hovered_ < static_cast<int32_t>(areas_.size())) {
-            const TRegion& area = areas_[static_cast<size_t>(hovered_)].region;
-            if (hover) {
-                for (int y = 0; y < map.Height(); ++y) {
-                    for (int x = 0; x < map.Width(); ++x) {
-                        if (!area.Contains(x, y)) map.SetPixel(x, y, 0);
-                    }
-                }
-            } else {
-                area.Paint(map, 0);
-            }
+    const TDIBX* clean = data->GetAlphaMap();
+    if (layer.cut_for[static_cast<size_t>(index)] != hovered_ && clean) {
+        const TRegion* area = hovered_ >= 0 && hovered_ < static_cast<int32_t>(areas_.size())
+                                  ? &areas_[static_cast<size_t>(hovered_)].region
+                                  : nullptr;
+        if (area && hover) {
+            // A fresh map is all 0: only the area's pixels are brought over.
+            map.SetSize(clean->Width(), clean->Height(), clean->GetBitCount());
+            area->CopyInto(*clean, map);
+        } else {
+            map.ShareFrom(*clean);
+            if (area) area->Paint(map, 0);
         }
         layer.cut_for[static_cast<size_t>(index)] = hovered_;
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "render/dibx.h"
 
@@ -111,15 +112,33 @@ TRect TRegion::Bounds() const {
     return r.Left < r.Right ? r : TRect{};
 }
 
-void TRegion::Paint(TCustomDIBX& surface, uint32_t value) const {
+template <typename Fn>
+void TRegion::ForEachRunIn(int32_t width, int32_t height, Fn fn) const {
     for (size_t i = 0; i < rows_.size(); ++i) {
         const int32_t y = top_ + static_cast<int32_t>(i);
-        if (y < 0 || y >= surface.Height()) continue;
+        if (y < 0 || y >= height) continue;
         for (const auto& [from, to] : rows_[i]) {
-            for (int32_t x = std::max(from, 0); x < std::min(to, surface.Width()); ++x)
-                surface.SetPixel(x, y, value);
+            const int32_t left = std::max(from, 0), right = std::min(to, width);
+            if (left < right) fn(y, left, right);
         }
     }
+}
+
+void TRegion::Paint(TCustomDIBX& surface, uint32_t value) const {
+    ForEachRunIn(surface.Width(), surface.Height(), [&](int32_t y, int32_t from, int32_t to) {
+        for (int32_t x = from; x < to; ++x)
+            surface.SetPixel(x, y, value);
+    });
+}
+
+void TRegion::CopyInto(const TCustomDIBX& from, TCustomDIBX& to) const {
+    const int32_t width = std::min(from.Width(), to.Width());
+    const int32_t height = std::min(from.Height(), to.Height());
+    ForEachRunIn(width, height, [&](int32_t y, int32_t left, int32_t right) {
+        const uint8_t* source = from.LockPixels(left, y);
+        uint8_t* dest = to.LockPixels(left, y);
+        if (source && dest) std::memcpy(dest, source, static_cast<size_t>(right - left));
+    });
 }
 
 }  // namespace kiso

@@ -27,10 +27,15 @@ class TRegion {
     TRect Bounds() const;
     // Sets the region's pixels of an 8-bit surface, the region's origin at (0, 0).
     void Paint(TCustomDIBX& surface, uint32_t value) const;
+    // Copies the region's pixels of one 8-bit surface into another of the same size.
+    void CopyInto(const TCustomDIBX& from, TCustomDIBX& to) const;
 
   private:
     using TRuns = std::vector<std::pair<int32_t, int32_t>>;
     void AddRun(int32_t y, int32_t from, int32_t to);
+    // Calls fn(y, from, to) for every run cut to a width x height area at (0, 0).
+    template <typename Fn>
+    void ForEachRunIn(int32_t width, int32_t height, Fn fn) const;
 
     int32_t top_ = 0;
     std::vector<TRuns> rows_;
