@@ -103,6 +103,18 @@ std::string ToHex(std::string_view bytes) {
     return out;
 }
 
+std::vector<std::string_view> ListingLines(std::string_view listing) {
+    std::vector<std::string_view> lines;
+    while (!listing.empty()) {
+        const size_t eol = listing.find('\n');
+        std::string_view line = listing.substr(0, eol);
+        listing = eol == std::string_view::npos ? std::string_view() : listing.substr(eol + 1);
+        if (line.ends_with('\r')) line.remove_suffix(1);
+        lines.push_back(line);
+    }
+    return lines;
+}
+
 size_t ClosingBrace(std::string_view text, size_t open) {
     bool quoted = false;
     for (size_t i = open + 1; i < text.size(); ++i) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kiso {
 
@@ -17,6 +18,10 @@ std::string Concat(const T&... parts) {
     (out.append(std::string_view(parts)), ...);
     return out;
 }
+
+// The lines of a listing: each ends at an LF, a CR before it dropped, and a final LF adds no empty
+// line. Line n of the file (counted from 1) is element n - 1; the views point into listing.
+std::vector<std::string_view> ListingLines(std::string_view listing);
 
 // True when every character of the Shift-JIS text converts to UTF-8 and back unchanged.
 bool SurvivesUtf8(std::string_view sjis);

@@ -690,12 +690,8 @@ class TPageBuilder {
   private:
     void ReadLines(std::string_view listing) {
         int number = 0;
-        while (!listing.empty()) {
-            const size_t eol = listing.find('\n');
-            std::string_view line = listing.substr(0, eol);
-            listing = eol == std::string_view::npos ? std::string_view() : listing.substr(eol + 1);
+        for (std::string_view line : ListingLines(listing)) {
             ++number;
-            if (line.ends_with('\r')) line.remove_suffix(1);
             const size_t indent = line.find_first_not_of(' ');
             if (indent == std::string_view::npos) continue;
             const std::string_view text = line.substr(indent);

@@ -193,12 +193,8 @@ std::string BuildProjectFromListing(std::string_view listing, TProjectSetting& s
     };
     int number = 0;
     bool versioned = false;
-    while (!listing.empty()) {
-        const size_t eol = listing.find('\n');
-        std::string_view text = listing.substr(0, eol);
-        listing = eol == std::string_view::npos ? std::string_view() : listing.substr(eol + 1);
+    for (std::string_view text : ListingLines(listing)) {
         ++number;
-        if (text.ends_with('\r')) text.remove_suffix(1);
         TListingScanner scan(text);
         if (scan.AtEnd() || scan.Peek() == '#') continue;
         try {

@@ -68,12 +68,9 @@ int Run(const Args& args) {
     std::vector<TMapFileArea> areas;
     try {
         const std::string listing = ReadInputFile(args[0]);
-        std::string_view rest = listing;
-        for (size_t number = 1; !rest.empty(); ++number) {
-            const size_t eol = rest.find('\n');
-            std::string_view line = rest.substr(0, eol);
-            rest = eol == std::string_view::npos ? std::string_view() : rest.substr(eol + 1);
-            if (line.ends_with('\r')) line.remove_suffix(1);
+        size_t number = 0;
+        for (std::string_view line : ListingLines(listing)) {
+            ++number;
             const size_t first = line.find_first_not_of(" \t");
             if (first == std::string_view::npos || line[first] == '#') continue;
             try {
