@@ -297,20 +297,14 @@ void TKisoControl::SetVisible(bool visible) {
     }
 }
 
-void TKisoControl::Moved() {
-    for (TKisoControl* child : children_)
-        child->Moved();
-}
-
 // Left, top and the anchor place the picture: a script moving the control takes it off the
-// motion's position, and the children move with it.
+// motion's position. Children need nothing: their screen position counts from this one.
 void TKisoControl::SetPlacement(int32_t& field, int32_t value) {
     if (value == field) return;
     Invalidate();
     field = value;
     motion_x_ = motion_y_ = 0;
     Invalidate();
-    Moved();
 }
 
 void TKisoControl::SetLeft(int32_t v) {

@@ -241,7 +241,6 @@ class TKisoControl : public TKisoComponent {
     TArrayString PointArgs(int32_t x, int32_t y) const;
 
   private:
-    void Moved();
     void SetPlacement(int32_t& field, int32_t value);
     void ButtonDown(int32_t x, int32_t y, uint8_t event, uint8_t mode, uint8_t capture);
     // Stores a value that moves or cuts the picture, redrawing where it was and where it is.
