@@ -46,15 +46,18 @@ struct TTileRect {
 
 class TTileGrid {
   public:
-    TTileGrid(const TDIBX& picture, const TBrimLayout& layout)
-        : width_(picture.Width()),
-          height_(picture.Height()),
+    TTileGrid(int64_t width, int64_t height, const TBrimLayout& layout)
+        : width_(width),
+          height_(height),
           tw_(layout.tile_width),
           th_(layout.tile_height),
           cols_((width_ + tw_ - 1) / tw_),
           rows_((height_ + th_ - 1) / th_) {}
+    TTileGrid(const TDIBX& picture, const TBrimLayout& layout)
+        : TTileGrid(picture.Width(), picture.Height(), layout) {}
 
     int64_t Count() const { return cols_ * rows_; }
+    int64_t Cols() const { return cols_; }
     // Tile rows count from the bottom: the cut row of tiles is the top one.
     TTileRect At(int64_t position) const {
         const int64_t tx = position % cols_, ty = position / cols_;
@@ -222,9 +225,7 @@ size_t LeastBrimDataSize(int width, int height, const TPixelFormat& format,
                          const TBrimLayout& layout) {
     if (layout.tile_width <= 0 || layout.tile_height <= 0)
         return static_cast<size_t>(format.RowBytes(width) * height);
-    const int64_t cols = (int64_t{width} + layout.tile_width - 1) / layout.tile_width;
-    const int64_t rows = (int64_t{height} + layout.tile_height - 1) / layout.tile_height;
-    return static_cast<size_t>(cols * rows * 8);
+    return static_cast<size_t>(TTileGrid(width, height, layout).Count() * 8);
 }
 
 size_t MaxBrimDataSize(const TDIBX& picture, const TBrimLayout& layout) {
@@ -233,7 +234,7 @@ size_t MaxBrimDataSize(const TDIBX& picture, const TBrimLayout& layout) {
         return static_cast<size_t>(f.RowBytes(picture.Width()) * picture.Height());
     const TTileGrid grid(picture, layout);
     // Each column of tiles takes its row bytes over the whole height; only the last is cut.
-    const int64_t cols = (int64_t{picture.Width()} + layout.tile_width - 1) / layout.tile_width;
+    const int64_t cols = grid.Cols();
     const int64_t last_w = picture.Width() - (cols - 1) * layout.tile_width;
     const int64_t column_bytes =
         cols == 0 ? 0 : (cols - 1) * f.RowBytes(layout.tile_width) + f.RowBytes(last_w);
