@@ -12,29 +12,6 @@
 namespace kiso {
 namespace {
 
-bool IsHandlerId(uint8_t id) {
-    switch (id) {
-        case PR_ONMOUSEMOVE:
-        case PR_ONMOUSEIN:
-        case PR_ONMOUSEOUT:
-        case PR_ONLBTNDOWN:
-        case PR_ONLBTNUP:
-        case PR_ONRBTNDOWN:
-        case PR_ONRBTNUP:
-        case PR_ONWHEELDOWN:
-        case PR_ONWHEELUP:
-        case PR_ONKEYDOWN:
-        case PR_ONKEYUP:
-        case PR_ONKEYREPEAT:
-        case PR_ONFOCUSIN:
-        case PR_ONFOCUSOUT:
-        case PR_ONIDLE:
-            return true;
-        default:
-            return false;
-    }
-}
-
 // The value of a property before anything is written: its fallback.
 TPropValue InitialValue(uint8_t id) {
     const TPropInfo& info = PropInfo(id);
@@ -616,8 +593,8 @@ std::string* TKisoControl::HandlerField(uint8_t id) {
 }
 
 bool TKisoControl::GetProp(uint8_t id, TPropValue& value) const {
-    if (IsHandlerId(id)) {
-        value = PropText(*HandlerField(id));
+    if (const std::string* handler = HandlerField(id)) {
+        value = PropText(*handler);
         return true;
     }
     switch (id) {
@@ -699,8 +676,8 @@ bool TKisoControl::GetProp(uint8_t id, TPropValue& value) const {
 }
 
 bool TKisoControl::SetProp(uint8_t id, const TPropValue& value) {
-    if (IsHandlerId(id)) {
-        SetHandlerField(*HandlerField(id), value.s);
+    if (std::string* handler = HandlerField(id)) {
+        *handler = value.s;
         return true;
     }
     TKisoBaseList* list = Owner();

@@ -245,7 +245,7 @@ class TKisoControl : public TKisoComponent {
     void ButtonDown(int32_t x, int32_t y, uint8_t event, uint8_t mode, uint8_t capture);
     // Stores a value that moves or cuts the picture, redrawing where it was and where it is.
     void SetAndRedraw(int32_t& field, int32_t value);
-    void SetHandlerField(std::string& field, const std::string& value) { field = value; }
+    // The handler property's field, or nullptr for any other identifier.
     std::string* HandlerField(uint8_t id);
     const std::string* HandlerField(uint8_t id) const {
         return const_cast<TKisoControl*>(this)->HandlerField(id);
