@@ -29,12 +29,18 @@ bool IsProgramName(const std::string& path) {
     return HasExtension(path, ".exe") || HasExtension(path, ".scr");
 }
 
-int64_t ProgramTrailerStart(TKsBigStream& file) {
-    const int64_t size = file.Size();
-    if (size < kTrailerSize) file.Fail("no archive trailer", 0);
+// The archive start the trailer of a file of at least kTrailerSize bytes names.
+int32_t ReadTrailerStart(TKsBigStream& file, int64_t size) {
     file.SetPosition(size - kTrailerSize);
     int32_t start;
     file.ReadExact(&start, sizeof start);
+    return start;
+}
+
+int64_t ProgramTrailerStart(TKsBigStream& file) {
+    const int64_t size = file.Size();
+    if (size < kTrailerSize) file.Fail("no archive trailer", 0);
+    const int32_t start = ReadTrailerStart(file, size);
     if (start < 0 || start > size - kTrailerSize) {
         file.Fail("archive start " + std::to_string(start) + " outside the file",
                   size - kTrailerSize);
@@ -54,9 +60,7 @@ std::optional<int64_t> TrailerStart(TKsBigStream& file) {
     file.SetPosition(size - 2);
     file.ReadExact(tail, 2);
     if (std::string_view(head, 2) == "vf" || std::string_view(tail, 2) != "kv") return std::nullopt;
-    file.SetPosition(size - kTrailerSize);
-    int32_t start;
-    file.ReadExact(&start, sizeof start);
+    const int32_t start = ReadTrailerStart(file, size);
     if (start <= 0 || start > size - kTrailerSize) return std::nullopt;
     return start;
 }
