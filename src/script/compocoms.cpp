@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/cp932.h"
@@ -110,13 +111,20 @@ bool CabinetSelects(const std::string& name, const std::vector<std::string>& nam
     return mode;
 }
 
-// The flip: 1 carries only the listed components, 0 all but them, anything else none. Each
-// value may list several names, one a line.
-bool FlipSelects(const std::string& name, const std::vector<std::string>& lists, int mode) {
+// The names of a flip's carry lists: each value may list several, one a line.
+std::vector<std::string_view> CarryNames(const std::vector<std::string>& lists) {
+    std::vector<std::string_view> names;
     for (const std::string& list : lists) {
-        for (std::string_view line : SplitLines(list)) {
-            if (line == name) return mode == 1;
-        }
+        for (std::string_view line : SplitLines(list))
+            names.push_back(line);
+    }
+    return names;
+}
+
+// The flip: 1 carries only the listed components, 0 all but them, anything else none.
+bool FlipSelects(std::string_view name, const std::vector<std::string_view>& names, int mode) {
+    for (std::string_view listed : names) {
+        if (listed == name) return mode == 1;
     }
     return mode == 0;
 }
@@ -264,6 +272,7 @@ void TComFlip::Begin(TCallMan& cm) {
     const std::optional<int> mode =
         carry ? std::optional<int>(carry->GetInt() & 0xFF) : std::nullopt;
     const std::vector<std::string> lists = ValueTexts(name_lists_, cm);
+    const std::vector<std::string_view> names = CarryNames(lists);
 
     TKisoBaseList* bases = cm.Host().Bases();
     if (!bases) return;
@@ -277,7 +286,7 @@ void TComFlip::Begin(TCallMan& cm) {
             state_ = 3;
         }
         MoveChildren(active, bases->BackBase(), [&](const TKisoControl& child) {
-            return child.Name() != kSnapshotName && FlipSelects(child.Name(), lists, *mode);
+            return child.Name() != kSnapshotName && FlipSelects(child.Name(), names, *mode);
         });
     }
     if (state_ != 3) bases->SetActiveBase(bases->Active());
