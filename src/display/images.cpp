@@ -12,9 +12,6 @@
 
 namespace kiso {
 
-namespace {
-
-// One blit of source_rect at (x, y) by the alpha rule.
 void DrawByAlpha(TCustomDIBX& dest, int x, int y, const TCustomDIBX& picture, const TRect& src,
                  const TCustomDIBX* map, bool fh, bool fv, int32_t alpha) {
     const bool keyed = picture.TransparentColor() >= 0;
@@ -31,6 +28,8 @@ void DrawByAlpha(TCustomDIBX& dest, int x, int y, const TCustomDIBX& picture, co
         dest.DrawAdd(x, y, picture, src, fh, fv, alpha - 256);
     }
 }
+
+namespace {
 
 void StretchByAlpha(TCustomDIBX& dest, const TRect& r, const TCustomDIBX& picture,
                     const TCustomDIBX* map, bool fh, bool fv, int32_t alpha) {

@@ -14,6 +14,11 @@ namespace kiso {
 
 class TKisoParser;
 
+// One blit of src at (x, y) by the alpha rule: up to 255 blended, through the alpha map when there
+// is one, and above it added with the strength alpha - 256.
+void DrawByAlpha(TCustomDIBX& dest, int x, int y, const TCustomDIBX& picture, const TRect& src,
+                 const TCustomDIBX* map, bool fh, bool fv, int32_t alpha);
+
 // An unturned picture placed on rect by the image rules: drawn straight (only the rectangles it
 // lists, when it lists any) when it has the rectangle's size, else stretched to it; flips and the
 // alpha rule apply.

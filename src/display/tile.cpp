@@ -93,18 +93,7 @@ void TKisoTile::DrawPicture(TCustomDIBX& surface, const TRect& clip) {
                 if (px + (src.Right - src.Left) <= area.Left ||
                     py + (src.Bottom - src.Top) <= area.Top)
                     continue;
-                if (map) {
-                    if (alpha == 255)
-                        surface.DrawAlphaMap(px, py, *picture, src, fh, fv, *map);
-                    else if (alpha < 255)
-                        surface.DrawAlphaMasked(px, py, *picture, src, fh, fv, *map, alpha);
-                    else
-                        surface.DrawAddMasked(px, py, *picture, src, fh, fv, *map, alpha - 256);
-                } else if (alpha <= 255) {
-                    surface.DrawAlpha(px, py, *picture, src, keyed, fh, fv, alpha);
-                } else {
-                    surface.DrawAdd(px, py, *picture, src, fh, fv, alpha - 256);
-                }
+                DrawByAlpha(surface, px, py, *picture, src, map, fh, fv, alpha);
             }
         }
     }
