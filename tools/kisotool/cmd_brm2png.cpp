@@ -1,6 +1,4 @@
 // kisotool brm2png FILE.brm OUT.png [--frame N] [--key N]
-#include <charconv>
-
 #include "base/cp932.h"
 #include "command.h"
 #include "platform/files.h"
@@ -11,12 +9,6 @@ namespace kiso::tool {
 namespace {
 
 constexpr size_t kMaxImageFile = size_t{1} << 30;
-
-bool ParseInt(const std::string& text, int32_t& value) {
-    const char* end = text.data() + text.size();
-    const auto result = std::from_chars(text.data(), end, value);
-    return result.ec == std::errc() && result.ptr == end;
-}
 
 // The frame as the engine shows it at 32 bits, its alpha picture as the PNG's alpha.
 TRgbaImage FrameImage(const TBrimFrame& frame) {
@@ -45,7 +37,8 @@ int Run(const Args& args) {
     int32_t frame = 0, key = 0;
     for (size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--frame" || args[i] == "--key") {
-            if (i + 1 >= args.size() || !ParseInt(args[i + 1], args[i] == "--frame" ? frame : key))
+            if (i + 1 >= args.size() ||
+                !ParseNumber(args[i + 1], args[i] == "--frame" ? frame : key))
                 return UsageError(kCommand, args[i] + " needs a number");
             ++i;
         } else {

@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <charconv>
 #include <filesystem>
 
 #include "base/cp932.h"
@@ -30,12 +29,6 @@ struct Options {
     std::string dir;
     std::string archive;
 };
-
-template <typename T>
-bool ParseNumber(const std::string& text, T& value) {
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return error == std::errc() && end == text.data() + text.size();
-}
 
 // nullopt after a usage error was reported through status.
 std::optional<Options> Parse(const Args& args, int& status) {

@@ -1,6 +1,4 @@
 // kisotool png2brm FILE.png [FILE.png ...] OUT.brm [--delay MS]
-#include <charconv>
-
 #include "base/cp932.h"
 #include "command.h"
 #include "platform/files.h"
@@ -35,18 +33,12 @@ const Command kCommand{"png2brm", "FILE.png [FILE.png ...] OUT.brm [--delay MS]"
                        "every frame shown MS milliseconds, default 0)",
                        &Run};
 
-bool ParseDelay(const std::string& text, int32_t& value) {
-    const char* end = text.data() + text.size();
-    const auto result = std::from_chars(text.data(), end, value);
-    return result.ec == std::errc() && result.ptr == end && value >= 0;
-}
-
 int Run(const Args& args) {
     std::vector<std::string> paths;
     int32_t delay = 0;
     for (size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--delay") {
-            if (i + 1 >= args.size() || !ParseDelay(args[i + 1], delay))
+            if (i + 1 >= args.size() || !ParseNumber(args[i + 1], delay) || delay < 0)
                 return UsageError(kCommand, "--delay needs a number of milliseconds, 0 or more");
             ++i;
         } else {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <charconv>
 #include <string>
+#include <system_error>
 #include <vector>
 
 // kisotool's subcommands. Each lives in its own cmd_<name>.cpp and adds itself to the table with
@@ -28,6 +30,13 @@ inline constexpr int kExitUsage = 2;
 int Fail(const std::string& message);
 // Prints the command's usage line on stderr and returns kExitUsage.
 int UsageError(const Command& command, const std::string& problem);
+
+// A decimal argument that is a number of type T and nothing else.
+template <typename T>
+bool ParseNumber(const std::string& text, T& value) {
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && end == text.data() + text.size();
+}
 
 }  // namespace kiso::tool
 
