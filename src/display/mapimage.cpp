@@ -129,11 +129,12 @@ bool TKisoMapImage::ConsumeRightClick() {
 
 void TKisoMapImage::MouseMove(int32_t x, int32_t y) {
     if (!busy_) {
-        const int64_t lx = int64_t{x} - GetScreenLeft(), ly = int64_t{y} - GetScreenTop();
+        // Regions lie far inside int32: a point held at its edge is outside them all.
+        const int32_t lx = SaturateToInt32(int64_t{x} - GetScreenLeft());
+        const int32_t ly = SaturateToInt32(int64_t{y} - GetScreenTop());
         int32_t found = -1;
         for (size_t i = 0; i < areas_.size(); ++i) {
-            if (lx >= INT32_MIN && lx <= INT32_MAX && ly >= INT32_MIN && ly <= INT32_MAX &&
-                areas_[i].region.Contains(static_cast<int32_t>(lx), static_cast<int32_t>(ly))) {
+            if (areas_[i].region.Contains(lx, ly)) {
                 found = static_cast<int32_t>(i);
                 break;
             }
