@@ -9,6 +9,12 @@
 
 namespace kiso {
 
+// a modulo m in 0 .. m - 1 (m > 0): where a pattern or tile phase lands whatever the sign of a.
+inline int64_t PositiveMod(int64_t a, int64_t m) {
+    const int64_t r = a % m;
+    return r < 0 ? r + m : r;
+}
+
 // Where a fixed-size blit lands after clipping: destination pixel (dest_x + i, dest_y + j) takes
 // source pixel (src.Left + i, src.Top + j), or, mirrored, (src.Right - 1 - i, src.Bottom - 1 - j).
 struct TBlitPlan {

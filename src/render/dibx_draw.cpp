@@ -44,8 +44,7 @@ void ForEachFrameStrip(const TRect& r, int line_width, FillStrip fill) {
 // A pattern offset moved by `shift` pixels, reduced to the pattern size.
 int ShiftedPhase(int offset, int64_t shift, int size) {
     if (size <= 0) return offset;
-    const int64_t v = (int64_t{offset} + shift) % size;
-    return static_cast<int>(v < 0 ? v + size : v);
+    return static_cast<int>(PositiveMod(int64_t{offset} + shift, size));
 }
 
 bool SameDepth(const TCustomDIBX& dest, const TCustomDIBX& source) {

@@ -31,11 +31,6 @@ class TTemporaryClip {
     TRect area_;
 };
 
-int64_t PositiveMod(int64_t a, int64_t m) {
-    const int64_t r = a % m;
-    return r < 0 ? r + m : r;
-}
-
 // The first source column (row) of the tile phase; a phase at the right edge is the left edge,
 // so the first tile is never empty.
 int TilePhase(int offset, int lo, int hi) {
