@@ -451,7 +451,7 @@ void TKisoCustomImages::SetIndex(int32_t index) {
         }
     }
     // Resizing redraws the old and the new rectangle.
-    if (WantsAutoSize()) RecomputeSize();
+    RecomputeSize();
 }
 
 void TKisoCustomImages::RestoreLoadedFrame() {
