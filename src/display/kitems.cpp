@@ -12,28 +12,20 @@
 namespace kiso {
 namespace {
 
-// The value of a property before anything is written: its fallback.
-TPropValue InitialValue(uint8_t id) {
-    const TPropInfo& info = PropInfo(id);
+// A value of the property's type holding one of its table numbers (strings read empty).
+TPropValue TableValue(uint8_t id, int32_t number) {
     TPropValue v;
-    v.type = info.type;
-    if (info.type == TPropType::Float)
-        v.f = info.fallback;
-    else if (info.type != TPropType::Str)
-        v.i = info.fallback;
+    v.type = PropInfo(id).type;
+    if (v.type == TPropType::Float)
+        v.f = number;
+    else if (v.type != TPropType::Str)
+        v.i = number;
     return v;
 }
 
-// The value read from a kind that does not implement the property.
-TPropValue OtherValue(uint8_t id) {
-    const TPropInfo& info = PropInfo(id);
-    TPropValue v;
-    v.type = info.type;
-    if (info.type == TPropType::Float)
-        v.f = info.other;
-    else if (info.type != TPropType::Str)
-        v.i = info.other;
-    return v;
+// The value of a property before anything is written: its fallback.
+TPropValue InitialValue(uint8_t id) {
+    return TableValue(id, PropInfo(id).fallback);
 }
 
 bool IsControlsRow(uint8_t id) {
@@ -896,7 +888,7 @@ TPropValue GetPropertyById(const TKisoObject& object, int id) {
         const TKisoControl* control = object.AsControl();
         if (control && pid == PR_ORIGWIDTH) return PropValue(TPropType::Int, control->Width());
         if (control && pid == PR_ORIGHEIGHT) return PropValue(TPropType::Int, control->Height());
-        return OtherValue(pid);
+        return TableValue(pid, PropInfo(pid).other);
     }
     TPropValue value = InitialValue(pid);
     object.GetProp(pid, value);
