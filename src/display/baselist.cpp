@@ -511,9 +511,9 @@ void TKisoBaseList::Update() {
 
 void TKisoBaseList::UpdateOne(TKisoObject& object) {
     const int32_t handle = object.Handle();
-    if (!object.IsInCabinet() && !object.IsBusy() && !events_.Has(handle, PR_ONIDLE))
-        object.RaiseEvent(PR_ONIDLE);
-    if (object.IsPaused() || IsReleasePending(object) || object.IsInCabinet()) return;
+    const bool in_cabinet = object.IsInCabinet();
+    if (!in_cabinet) object.RaiseEvent(PR_ONIDLE, {}, true);
+    if (in_cabinet || object.IsPaused() || IsReleasePending(object)) return;
     if (object.Update() && Resolve(handle) == &object) Release(object);
 }
 
