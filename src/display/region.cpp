@@ -100,18 +100,6 @@ bool TRegion::Contains(int32_t x, int32_t y) const {
     return false;
 }
 
-TRect TRegion::Bounds() const {
-    TRect r{kLimit, kLimit, -kLimit, -kLimit};
-    for (size_t i = 0; i < rows_.size(); ++i) {
-        for (const auto& [from, to] : rows_[i]) {
-            const int32_t y = top_ + static_cast<int32_t>(i);
-            r = {std::min(r.Left, from), std::min(r.Top, y), std::max(r.Right, to),
-                 std::max(r.Bottom, y + 1)};
-        }
-    }
-    return r.Left < r.Right ? r : TRect{};
-}
-
 template <typename Fn>
 void TRegion::ForEachRunIn(int32_t width, int32_t height, Fn fn) const {
     for (size_t i = 0; i < rows_.size(); ++i) {

@@ -4,8 +4,6 @@
 #include <utility>
 #include <vector>
 
-#include "base/rect.h"
-
 namespace kiso {
 
 class TCustomDIBX;
@@ -23,8 +21,6 @@ class TRegion {
     static TRegion Polygon(const std::vector<std::pair<int32_t, int32_t>>& points);
 
     bool Contains(int32_t x, int32_t y) const;
-    // Empty for an empty region.
-    TRect Bounds() const;
     // Sets the region's pixels of an 8-bit surface, the region's origin at (0, 0).
     void Paint(TCustomDIBX& surface, uint32_t value) const;
     // Copies the region's pixels of one 8-bit surface into another of the same size.
