@@ -86,7 +86,6 @@ std::vector<TBrimItemFrame> TBrimMan::Decode(std::string_view key) {
     TBrimFrameList list(image_param_, bit_count_);
     try {
         const std::string bytes = reader_ ? reader_(parts.file) : std::string();
-        ++decodes_;
         list.LoadFromBytes(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()),
                            {}, parts.file);
     } catch (const EKisoError&) {

@@ -75,8 +75,6 @@ class TBrimMan {
 
     int Count() const { return static_cast<int>(items_.size()); }
     TBrimItem* Find(std::string_view key) const;
-    // Files decoded so far, repeated loads included.
-    int64_t DecodeCount() const { return decodes_; }
 
     bool Dither() const { return dither_; }
     // Loads every item again when the switch changes.
@@ -97,7 +95,6 @@ class TBrimMan {
     int32_t image_param_;
     int bit_count_;
     bool dither_ = false;
-    int64_t decodes_ = 0;
     std::map<std::string, std::unique_ptr<TBrimItem>, std::less<>> items_;
 };
 

@@ -23,7 +23,7 @@ void TKisoImageData::Apply() {
     if (!bright_)
         bright_ = std::make_unique<TDIBX>(source.Width(), source.Height(), source.GetBitCount());
     const uint32_t grey = bright_->ColorToPixel(g | g << 8 | g << 16);
-    bright_key_ = -1;
+    int32_t bright_key = -1;
     if (Source().transparent_color >= 0) {
         TDIBX key(1, 1, source.GetBitCount());
         key.SetPixel(0, 0, static_cast<uint32_t>(Source().transparent_color));
@@ -31,7 +31,7 @@ void TKisoImageData::Apply() {
             key.FillRectAdd({0, 0, 1, 1}, grey);
         else
             key.FillRectSub({0, 0, 1, 1}, grey);
-        bright_key_ = static_cast<int32_t>(key.GetPixel(0, 0));
+        bright_key = static_cast<int32_t>(key.GetPixel(0, 0));
     }
     bright_->Assign(source);
     const TRect all{0, 0, bright_->Width(), bright_->Height()};
@@ -39,7 +39,7 @@ void TKisoImageData::Apply() {
         bright_->FillRectAdd(all, grey);
     else
         bright_->FillRectSub(all, grey);
-    bright_->SetTransparentColor(bright_key_);
+    bright_->SetTransparentColor(bright_key);
 }
 
 void TKisoImageList::Load(TBrimMan* cache, std::string_view name, bool want_alpha_maps) {

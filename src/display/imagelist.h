@@ -25,9 +25,6 @@ class TKisoImageData {
         return bright_ ? bright_.get() : Source().picture.get();
     }
     const TDIBX* GetAlphaMap() const { return Source().alpha_map.get(); }
-    int32_t GetTransparentColour() const {
-        return bright_ ? bright_key_ : Source().transparent_color;
-    }
     int32_t GetDelay() const { return Source().delay; }
     const std::optional<std::vector<TRect>>& Regions() const { return Source().regions; }
 
@@ -38,7 +35,6 @@ class TKisoImageData {
     int index_;
     int32_t brightness_ = 0;
     std::unique_ptr<TDIBX> bright_;
-    int32_t bright_key_ = -1;
 };
 
 // The frames of one cached picture as a component holds them: acquired on Load, released on
