@@ -73,12 +73,17 @@ TKisoBaseList::TKisoBaseList() {
 }
 
 TKisoBaseList::~TKisoBaseList() {
+    DestroyAll();
+}
+
+void TKisoBaseList::DestroyAll() {
     // A control may sit under one created after it, so every link is cut before any control
     // is freed.
     for (const auto& [handle, object] : objects_) {
         if (TKisoControl* c = object->AsControl()) c->DetachFromParent();
     }
     objects_.clear();
+    names_.clear();
 }
 
 int32_t TKisoBaseList::RegisterObject(std::unique_ptr<TKisoObject> object) {
@@ -577,21 +582,7 @@ void TKisoBaseList::Reset() {
     const int32_t width = width_, height = height_;
     const int32_t mouse_x = bases_[0]->mouse_x, mouse_y = bases_[0]->mouse_y;
     events_.Clear();
-    for (auto& base : bases_) {
-        const std::vector<TKisoControl*> children = base->Children();
-        for (TKisoControl* child : children)
-            child->DetachFromParent();
-    }
-    while (!objects_.empty()) {
-        TKisoObject& first = *objects_.begin()->second;
-        if (TKisoControl* c = first.AsControl()) {
-            for (TKisoControl* child : std::vector<TKisoControl*>(c->Children()))
-                child->DetachFromParent();
-            c->DetachFromParent();
-        }
-        Unregister(first);
-    }
-    names_.clear();
+    DestroyAll();
     pending_release_.clear();
     focused_ = 0;
     for (int i = 0; i < 2; ++i) {

@@ -187,6 +187,8 @@ class TKisoBaseList {
     friend class TKisoControl;
 
     void Unregister(TKisoObject& object);
+    // Frees every registered component at once, bases aside.
+    void DestroyAll();
     void IndexName(TKisoObject& object, bool add);
     std::string FreeSuffixName(const std::string& name) const;
     void UpdateOne(TKisoObject& object);
