@@ -1,9 +1,7 @@
 #include "display/tile.h"
 
-#include <algorithm>
-#include <limits>
-
 #include "base/paths.h"
+#include "render/blitplan.h"
 
 namespace kiso {
 
@@ -12,12 +10,6 @@ namespace {
 // A distance only separates the copies when it is at least half the picture.
 bool Counts(int32_t distance, int32_t size) {
     return distance > 0 && int64_t{distance} * 2 >= size;
-}
-
-// The non-negative remainder.
-int32_t Modulo(int32_t v, int32_t period) {
-    const int32_t r = v % period;
-    return r < 0 ? r + period : r;
 }
 
 }  // namespace
@@ -79,8 +71,8 @@ void TKisoTile::DrawPicture(TCustomDIBX& surface, const TRect& clip) {
     const TRect saved = surface.ClipRect();
     surface.SetClipRect(area);
     // The scroll moves the copies left and up, as in the pattern and stretched paths.
-    const int32_t start_x = r.Left - Modulo(scroll_x_, period_x);
-    const int32_t start_y = r.Top - Modulo(scroll_y_, period_y);
+    const int64_t start_x = r.Left - PositiveMod(scroll_x_, period_x);
+    const int64_t start_y = r.Top - PositiveMod(scroll_y_, period_y);
     for (const TRect& region : **regions) {
         const TRect src = Intersect(region, whole);
         if (IsEmpty(src)) continue;
