@@ -43,10 +43,6 @@ bool Implements(const TKisoObject& object, uint8_t id) {
 // The deepest level of children a save block may hold below a base.
 constexpr int kMaxLoadedDepth = 256;
 
-int32_t Trunc256(int64_t v, int32_t zoom) {
-    return static_cast<int32_t>(v * zoom / 256);
-}
-
 }  // namespace
 
 // TKisoObject
@@ -340,22 +336,13 @@ int32_t TKisoControl::ScrollY() const {
 // Screen position along one axis. No motion player is attached yet, so the position is the
 // control's own.
 int32_t TKisoControl::ScreenCoord(bool x) const {
-    const int64_t plus = x ? plus_x_ : plus_y_;
     int64_t result = 0;
     if (PlacedByCornerOnly()) {
         result = x ? left_ : top_;
     } else if (ZoomedInParent(x, result)) {
-        result += plus;
+        result += x ? plus_x_ : plus_y_;
     } else {
-        const int32_t zoom = x ? ZoomX() : ZoomY();
-        const bool flip = x ? FlipH() : FlipV();
-        const int64_t offset = x ? offset_x_ : offset_y_;
-        const int64_t size = x ? width_ : height_;
-        const int64_t pos = x ? left_ : top_;
-        const int64_t scaled_offset = zoom == 256 ? offset : offset * zoom / 256;
-        const int64_t anchor = flip ? size - scaled_offset - 1 : scaled_offset;
-        const int64_t p = pos_zoomed_ ? (zoom == 256 ? pos : pos * zoom / 256) : pos;
-        result = p - anchor + plus;
+        result = PlainPlacement(x);
     }
     if (parent_) {
         result += x ? parent_->GetScreenLeft() - parent_->ScrollX()
@@ -386,6 +373,21 @@ bool TKisoControl::ZoomedInParent(bool x, int64_t& position) const {
     return true;
 }
 
+// The position in the parent by the plain rule: the anchor (counted from the far edge when
+// flipped, scaled by the zoom) taken off the position (scaled too when it follows the zoom),
+// plus the extra offset.
+int64_t TKisoControl::PlainPlacement(bool x) const {
+    const int32_t zoom = x ? ZoomX() : ZoomY();
+    const bool flip = x ? FlipH() : FlipV();
+    const int64_t offset = x ? offset_x_ : offset_y_;
+    const int64_t size = x ? width_ : height_;
+    const int64_t pos = x ? left_ : top_;
+    const int64_t scaled_offset = offset * zoom / 256;
+    const int64_t anchor = flip ? size - scaled_offset - 1 : scaled_offset;
+    const int64_t p = pos_zoomed_ ? pos * zoom / 256 : pos;
+    return p - anchor + (x ? plus_x_ : plus_y_);
+}
+
 int32_t TKisoControl::GetScreenLeft() const {
     return ScreenCoord(true);
 }
@@ -395,19 +397,11 @@ int32_t TKisoControl::GetScreenTop() const {
 }
 
 int32_t TKisoControl::GetLocalLeft() const {
-    const int32_t zoom = ZoomX();
-    const int32_t scaled = Trunc256(offset_x_, zoom);
-    const int32_t anchor = FlipH() ? width_ - scaled - 1 : scaled;
-    const int32_t p = pos_zoomed_ ? Trunc256(left_, zoom) : left_;
-    return p - anchor + plus_x_;
+    return SaturateToInt32(PlainPlacement(true));
 }
 
 int32_t TKisoControl::GetLocalTop() const {
-    const int32_t zoom = ZoomY();
-    const int32_t scaled = Trunc256(offset_y_, zoom);
-    const int32_t anchor = FlipV() ? height_ - scaled - 1 : scaled;
-    const int32_t p = pos_zoomed_ ? Trunc256(top_, zoom) : top_;
-    return p - anchor + plus_y_;
+    return SaturateToInt32(PlainPlacement(false));
 }
 
 TRect TKisoControl::GetScreenRect() const {

@@ -251,6 +251,7 @@ class TKisoControl : public TKisoComponent {
         return const_cast<TKisoControl*>(this)->HandlerField(id);
     }
     int32_t ScreenCoord(bool x) const;
+    int64_t PlainPlacement(bool x) const;
     bool ZoomedInParent(bool x, int64_t& position) const;
 
     int32_t left_ = 0, top_ = 0, width_ = 0, height_ = 0;
