@@ -184,8 +184,6 @@ class TKisoBaseList {
     void LoadFromStream(TByteReader& in, int32_t version);
 
   private:
-    friend class TKisoControl;
-
     void Unregister(TKisoObject& object);
     // Frees every registered component at once, bases aside.
     void DestroyAll();
