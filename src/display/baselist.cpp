@@ -66,6 +66,10 @@ void TKisoBase::SetScreenSize(int32_t width, int32_t height, int bits) {
 // TKisoBaseList
 
 TKisoBaseList::TKisoBaseList() {
+    MakeBases();
+}
+
+void TKisoBaseList::MakeBases() {
     for (int i = 0; i < 2; ++i) {
         bases_[static_cast<size_t>(i)] = std::make_unique<TKisoBase>(this, i);
         bases_[static_cast<size_t>(i)]->SetHandle(next_handle_++);
@@ -585,10 +589,7 @@ void TKisoBaseList::Reset() {
     DestroyAll();
     pending_release_.clear();
     focused_ = 0;
-    for (int i = 0; i < 2; ++i) {
-        bases_[static_cast<size_t>(i)] = std::make_unique<TKisoBase>(this, i);
-        bases_[static_cast<size_t>(i)]->SetHandle(next_handle_++);
-    }
+    MakeBases();
     width_ = height_ = -1;
     SetSize(8, 8);
     SetSize(width, height);

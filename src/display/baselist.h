@@ -187,6 +187,8 @@ class TKisoBaseList {
     void Unregister(TKisoObject& object);
     // Frees every registered component at once, bases aside.
     void DestroyAll();
+    // Two empty bases with handles of their own.
+    void MakeBases();
     void IndexName(TKisoObject& object, bool add);
     std::string FreeSuffixName(const std::string& name) const;
     void UpdateOne(TKisoObject& object);
