@@ -441,9 +441,10 @@ void TKisoControl::Draw(TCustomDIBX& surface) {
     DrawSelf(surface, c);
     const TRect r = Intersect(GetScreenRect(), c);
     if (!IsEmpty(r)) {
-        // A copy: a child's drawing cannot change the list it is walked from.
-        const std::vector<TKisoControl*> children = children_;
-        for (TKisoControl* child : children) {
+        // By position rather than by iterator, and without a per-frame copy: should a child's
+        // drawing ever change this list, the walk still reads only live entries.
+        for (size_t i = 0; i < children_.size(); ++i) {
+            TKisoControl* child = children_[i];
             if (!child->Visible()) continue;
             const TRect cr = child->OwnClip();
             const TRect area = IsEmpty(cr) ? r : Intersect(r, cr);
