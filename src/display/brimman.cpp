@@ -155,14 +155,6 @@ void TBrimMan::SetDither(bool dither) {
     RestoreAll();
 }
 
-void TBrimMan::ReleaseAll() {
-    for (auto& [key, item] : items_) {
-        for (TBrimItemFrame& frame : item->frames_) {
-            if (frame.picture) frame.picture->ReleaseSurface();
-        }
-    }
-}
-
 void TBrimMan::RestoreAll() {
     for (auto& [key, item] : items_)
         Reload(*item);

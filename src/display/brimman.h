@@ -79,8 +79,7 @@ class TBrimMan {
     bool Dither() const { return dither_; }
     // Loads every item again when the switch changes.
     void SetDither(bool dither);
-    // Drops the pixels of every item (the display lost its memory) and decodes them again.
-    void ReleaseAll();
+    // Decodes every item again into the surfaces its holders keep.
     void RestoreAll();
 
     void SaveToStream(TByteWriter& out) const;
