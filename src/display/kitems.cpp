@@ -23,6 +23,28 @@ TPropValue TableValue(uint8_t id, int32_t number) {
     return v;
 }
 
+// Getters hand back what the class holds (a flag as an integer, say); scripts read the table's
+// type, so a flag converts to "TRUE"/"FALSE" and a number to its digits whatever the class keeps.
+TPropValue InTableType(uint8_t id, TPropValue value) {
+    const TPropType type = PropInfo(id).type;
+    if (value.type == type) return value;
+    switch (type) {
+        case TPropType::Bool:
+            value.i = value.type == TPropType::Float ? value.f != 0 : value.i != 0;
+            break;
+        case TPropType::Float:
+            if (value.type != TPropType::Str) value.f = value.i;
+            break;
+        case TPropType::Str:
+            break;
+        default:
+            if (value.type == TPropType::Float) value.i = static_cast<int32_t>(value.f);
+            break;
+    }
+    value.type = type;
+    return value;
+}
+
 // The value of a property before anything is written: its fallback.
 TPropValue InitialValue(uint8_t id) {
     return TableValue(id, PropInfo(id).fallback);
@@ -877,7 +899,7 @@ void TKisoControl::LoadChildren(TByteReader& in, int32_t version) {
 TPropValue GetPropertyById(const TKisoObject& object, int id) {
     if (id < 0 || id >= kPropCount) throw EKisoError(Utf8ToCp932("GetPropエラー"));
     const uint8_t pid = static_cast<uint8_t>(id);
-    if (PropInfo(pid).type == TPropType::Reserved) return PropValue(TPropType::Int, 0);
+    if (PropInfo(pid).type == TPropType::Reserved) return TableValue(pid, 0);
     if (!Implements(object, pid)) {
         // Without a source of its own, a control's unzoomed size is its size.
         const TKisoControl* control = object.AsControl();
@@ -887,7 +909,7 @@ TPropValue GetPropertyById(const TKisoObject& object, int id) {
     }
     TPropValue value = InitialValue(pid);
     object.GetProp(pid, value);
-    return value;
+    return InTableType(pid, std::move(value));
 }
 
 TPropValue ConvertForProperty(uint8_t id, const TCustomParam* value) {

@@ -226,5 +226,58 @@ TEST_F(ComponentFunctions, IndexOfMenuSearchesTheTrimmedLines) {
     });
 }
 
+// A property read into a variable of any kind holds what the table's type converts to: a flag
+// property read into a string is "TRUE"/"FALSE", never "1"/"0". The read-only identifiers read as
+// integers. Both ways a script reads are checked: the function, and the store the command uses.
+TEST_F(ComponentFunctions, EveryPropertyReadsAsItsTablesType) {
+    const uint8_t var_kinds[] = {PT_INT, PT_FLOAT, PT_BOOL, PT_STR};
+    for (const uint8_t kind : var_kinds) {
+        bool created;
+        params_.Declare("v" + std::to_string(kind), kind, vsGlobal, created);
+    }
+    for (uint8_t kind = 2; kind <= LT_CABINET; ++kind) {
+        if (kind == LT_MAP) continue;
+        TKisoObject& object = *bases_.CreateComponent(kind);
+        const std::string name = "k" + std::to_string(kind);
+        object.SetName(name);
+        if (TKisoControl* control = object.AsControl()) control->SetParent(&bases_.ActiveBase());
+        for (int id = 0; id < kPropCount; ++id) {
+            const TPropInfo& info = PropInfo(uint8_t(id));
+            SCOPED_TRACE(std::string(info.constant) + " of kind " + std::to_string(kind));
+            const TPropValue value = GetPropertyById(object, id);
+            EXPECT_EQ(value.type, info.type);
+            // The value as a variable of the table's type holds it.
+            const uint8_t table_kind = info.type == TPropType::Bool    ? PT_BOOL
+                                       : info.type == TPropType::Float ? PT_FLOAT
+                                       : info.type == TPropType::Str   ? PT_STR
+                                                                       : PT_INT;
+            const std::unique_ptr<TCustomParam> read = NewParam(table_kind);
+            if (table_kind == PT_BOOL) read->SetFlag(uint8_t(value.i));
+            if (table_kind == PT_FLOAT) read->SetFloat(value.f);
+            if (table_kind == PT_STR) read->SetStr(value.s);
+            if (table_kind == PT_INT) read->SetInt(value.i);
+            for (const uint8_t var_kind : var_kinds) {
+                const std::string var = "v" + std::to_string(var_kind);
+                const std::unique_ptr<TCustomParam> expected = NewParam(var_kind);
+                expected->AssignConverted(*read);
+                TParamCollectionItem& item = *params_.Find(var);
+                StorePropertyValue(item, value);
+                EXPECT_EQ(item.GetStr(), expected->GetStr()) << var << " (command)";
+                item.SetStr("-");
+                Eval(var + " = GetProp(\"" + name + "\", " + std::to_string(id) + ")");
+                EXPECT_EQ(item.GetStr(), expected->GetStr()) << var << " (function)";
+            }
+        }
+    }
+    // The flags that once read as "1"/"0", as a string variable sees them.
+    const TCase flags[] = {{"GetProp(\"k2\", PR_VISIBLE)", "TRUE"},
+                           {"GetProp(\"k8\", PR_POSZOOMED)", "FALSE"},
+                           {"GetProp(\"\", PR_HANDLEKEY)", "FALSE"}};
+    for (const TCase& c : flags) {
+        Eval(std::string("v4 = ") + c.text);
+        EXPECT_EQ(params_.Find("v4")->GetStr(), c.expected) << c.text;
+    }
+}
+
 }  // namespace
 }  // namespace kiso
