@@ -1,15 +1,21 @@
 // kisotool calc [--seed N] [--var KIND:NAME[=EXPR]]... STATEMENT...: declares global variables,
-// runs each statement as a compiled expression, prints the variables as JSON. The system
-// functions that need only values and variables are there; Random starts from seed N (0).
+// runs each statement as a compiled expression, prints the variables as JSON. Every system
+// function the engine has is there, answering as in a game that has no components, no game files
+// and no screen; Random starts from seed N (0).
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <optional>
+#include <string_view>
 
+#include "app/enginefuncs.h"
 #include "base/cp932.h"
 #include "base/errors.h"
 #include "command.h"
+#include "display/baselist.h"
+#include "display/compofuncs.h"
 #include "display/props.h"
 #include "expr/paramhost.h"
 #include "expr/parser.h"
@@ -17,6 +23,8 @@
 #include "expr/sysfunc_groups.h"
 #include "expr/sysfuncs.h"
 #include "expr/varjson.h"
+#include "platform/media_roots.h"
+#include "vfs/vrmanager.h"
 
 namespace kiso::tool {
 namespace {
@@ -147,6 +155,12 @@ int Run(const Args& args) {
     TScriptRandom random;
     random.SetSeed(seed);
     RegisterValueFunctions(funcs, params, random);
+    TKisoBaseList bases;
+    RegisterComponentFunctions(funcs, bases);
+    TVrFileManager files(std::make_unique<platform::TFixedMediaRoots>());
+    RegisterEngineFunctions(
+        funcs, files, [&files](std::string_view name) { return files.VfmExists(name); },
+        []() -> const TScreenManager* { return nullptr; });
     for (const TVarOption& var : vars)
         Declare(var, params, funcs);
     for (const std::string& statement : statements) {
