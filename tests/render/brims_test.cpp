@@ -120,6 +120,35 @@ TEST(BrimReaderTest, LayersComposeByOpacityKeyAndAlpha) {
     EXPECT_TRUE(dropped.Frame(0).layers.empty());
 }
 
+// Only the first visible layer gives the frame its alpha picture; an opaque background under a
+// layer with alpha keeps the frame opaque.
+TEST(BrimReaderTest, OnlyTheFirstVisibleLayerGivesTheFrameAlpha) {
+    std::mt19937 rng(4);
+    const Picture hidden_alpha{3, 2, 8, std::vector<uint32_t>(6, 11)};
+    const Picture top_alpha{3, 2, 8, std::vector<uint32_t>(6, 99)};
+    const auto layer = [&](bool visible, const Picture* alpha) {
+        LayerSpec l{.visible = visible, .color = Zlib(Rows(RandomPicture(3, 2, 32, rng)))};
+        if (alpha) {
+            l.alpha_flag = true;
+            l.alpha = Zlib(Rows(*alpha));
+        }
+        return l;
+    };
+    const auto frame_alpha = [](std::vector<LayerSpec> layers) {
+        FileSpec f;
+        FrameSpec fr{.w = 3, .h = 2, .bits = 32};
+        fr.layers = std::move(layers);
+        f.frames.push_back(fr);
+        TBrimFrameList list;
+        Load(list, Encode(f));
+        return std::move(list.Frame(0).alpha);
+    };
+    EXPECT_FALSE(frame_alpha({layer(true, nullptr), layer(true, &top_alpha)}));
+    const auto alpha = frame_alpha({layer(false, &hidden_alpha), layer(true, &top_alpha)});
+    ASSERT_TRUE(alpha);
+    ExpectPicture(*alpha, top_alpha, "the first visible layer's alpha");
+}
+
 TEST(BrimReaderTest, FirstLayerOpaqueIgnoresTheFirstLayersKey) {
     std::mt19937 rng(3);
     Picture p = RandomPicture(3, 2, 32, rng);
