@@ -123,4 +123,12 @@ std::string Utf8ToCp932(std::string_view utf8) {
     return out;
 }
 
+char32_t Cp932CodeToUnicode(uint16_t code) {
+    if (code < 0x100) return cp932::kSingleToUnicode[code];
+    const auto lead = static_cast<uint8_t>(code >> 8);
+    const int trail = (code & 0xFF) - cp932::kTrailFirst;
+    if (!IsLeadByte(lead) || trail < 0 || trail >= cp932::kTrailCount) return 0;
+    return cp932::kDoubleToUnicode[LeadIndex(lead) * cp932::kTrailCount + trail];
+}
+
 }  // namespace kiso

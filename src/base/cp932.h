@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -12,5 +13,8 @@ namespace kiso {
 std::string Cp932ToUtf8(std::string_view sjis);
 // Characters code page 932 cannot hold, and malformed UTF-8, become '?'.
 std::string Utf8ToCp932(std::string_view utf8);
+// The character of a code (one byte, or lead byte * 256 + trail byte), for the font backend; 0 for
+// a code that is no character. The user-defined codes F040-F9FC give the private use area.
+char32_t Cp932CodeToUnicode(uint16_t code);
 
 }  // namespace kiso

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 namespace kiso {
 namespace {
@@ -47,6 +48,18 @@ TEST(Cp932, BytesWithoutCharacterBecomeReplacement) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(Cp932ToUtf8(c.sjis), c.utf8) << c.utf8;
+}
+
+TEST(Cp932, CodesToCharacters) {
+    // 81 60 is Microsoft's wave dash (U+FF5E); the user-defined codes give the private use area;
+    // a lone lead byte, an unassigned pair and bad trail bytes give 0.
+    const std::pair<uint16_t, char32_t> cases[] = {
+        {0x41, U'A'},   {0xB1, U'ｱ'},     {0x82A0, U'あ'},  {0x8160, 0xFF5E},
+        {0x8754, U'Ⅰ'}, {0xF040, 0xE000}, {0xF9FC, 0xE757}, {0x81, 0},
+        {0x8540, 0},    {0x817F, 0},      {0x4141, 0},      {0x81FD, 0},
+    };
+    for (const auto& [code, unicode] : cases)
+        EXPECT_EQ(Cp932CodeToUnicode(code), unicode) << std::hex << code;
 }
 
 TEST(Cp932, UnmappableAndMalformedUtf8BecomeQuestionMarks) {
