@@ -9,7 +9,7 @@ build-essential cmake ninja-build pkg-config ccache git python3
 clang libclang-rt-14-dev clang-format
 libgtest-dev libgmock-dev libbenchmark-dev
 zlib1g-dev
-libsdl2-dev libfreetype-dev libfontconfig-dev fonts-ipafont-gothic fonts-ipafont-mincho
+libsdl2-dev libfreetype-dev libfontconfig-dev fonts-ipafont-gothic fonts-ipafont-mincho fonts-noto-cjk
 libpng-dev libjpeg62-turbo-dev
 libvorbis-dev
 libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
