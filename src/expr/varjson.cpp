@@ -3,43 +3,11 @@
 #include <cmath>
 #include <cstdio>
 
-#include "base/cp932.h"
+#include "base/jsontext.h"
 #include "expr/store.h"
 
 namespace kiso {
 namespace {
-
-void AppendString(std::string& out, std::string_view sjis) {
-    out += '"';
-    for (char c : Cp932ToUtf8(sjis)) {
-        switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            default:
-                if (static_cast<uint8_t>(c) < 0x20) {
-                    char escape[8];
-                    std::snprintf(escape, sizeof escape, "\\u%04x", c);
-                    out += escape;
-                } else {
-                    out += c;
-                }
-        }
-    }
-    out += '"';
-}
 
 void AppendFloat(std::string& out, Extended x) {
     if (!std::isfinite(x)) {
@@ -63,7 +31,7 @@ void AppendElement(std::string& out, const TCustomParam& value, int32_t i) {
             out += value.GetFlagAt(i) ? "true" : "false";
             break;
         default:
-            AppendString(out, value.GetStrAt(i));
+            AppendJsonString(out, value.GetStrAt(i));
             break;
     }
 }
@@ -81,7 +49,7 @@ void AppendScalar(std::string& out, const TCustomParam& value) {
             out += value.GetFlag() ? "true" : "false";
             break;
         default:
-            AppendString(out, value.GetStr());
+            AppendJsonString(out, value.GetStr());
             break;
     }
 }
@@ -113,7 +81,7 @@ void AppendValue(std::string& out, const TCustomParam& value) {
     if (value.IsReference()) {
         const auto& ref = static_cast<const TParamVar&>(value);
         out += "\"target\": ";
-        AppendString(out, ref.Target() ? ref.Target()->Name() : std::string());
+        AppendJsonString(out, ref.Target() ? ref.Target()->Name() : std::string());
         out += ", \"index\": " + std::to_string(ref.Index()) + "}";
         return;
     }
@@ -148,7 +116,7 @@ std::string VariablesJson(const TParamCollection& params) {
         if (item.IsSystem() || !item.Value() || Shown(params, item.Name()) != &item) continue;
         out += first ? "\n  " : ",\n  ";
         first = false;
-        AppendString(out, item.Name());
+        AppendJsonString(out, item.Name());
         out += ": ";
         AppendValue(out, *item.Value());
     }
