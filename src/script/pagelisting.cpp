@@ -13,6 +13,7 @@
 #include "script/exprsource.h"
 #include "script/listingtext.h"
 #include "script/propnames.h"
+#include "text/markupsource.h"
 
 namespace kiso {
 namespace {
@@ -256,8 +257,13 @@ class TListingWriter : public TFieldVisitor {
             keyed_parts_.push_back(Concat(f.key, "=", e->Ops().empty() ? "{}" : ExprValue(*e)));
         positional_ = false;
     }
+    // A message reads as the markup it was compiled from; a stream no markup compiles to
+    // stays in hex.
     void Data(TField f, std::string& bytes) override {
         if (bytes.empty()) return Omit(f);
+        if (const std::optional<std::string> markup = MarkupOfGlyphStream(bytes))
+            return Emit(
+                f, markup->starts_with("hex:") ? QuoteListing(*markup) : WordOrQuoted(*markup));
         Emit(f, Concat("hex:", ToHex(bytes)));
     }
     void Props(TPropList& props) override {
@@ -532,8 +538,11 @@ class TListingReader : public TFieldVisitor {
     void Data(TField, std::string& bytes) override {
         const TToken* t = Single();
         if (!t) return;
-        if (!t->value.starts_with("hex:")) Fail(line_, "hex:DIGITS expected");
-        bytes = TListingScanner(std::string_view(t->value).substr(4)).ReadHex();
+        if (t->value.starts_with("hex:")) {
+            bytes = TListingScanner(std::string_view(t->value).substr(4)).ReadHex();
+            return;
+        }
+        bytes = CompileMarkup({TListingScanner(t->value).ReadString()});
     }
     void Props(TPropList& props) override {
         for (const TToken& t : assigned_[field_++]) {

@@ -170,6 +170,32 @@ TEST(PageListingTest, ComponentConstantsAreNumbers) {
     EXPECT_EQ(Diff(RoundTrip(bytes), bytes), "");
 }
 
+// A message is listed as the markup it compiles from; a stored stream that markup cannot make
+// stays in hex. Both build back exactly.
+TEST(PageListingTest, MessagesAreListedAsMarkup) {
+    TPage page("t.ksb");
+    BuildPageFromListing(
+        R"(TextIns "<FONT SIZE=20 COLOR=#FF0000>赤</FONT>い \\<B\\> <B>b</B><BR CLEAR>)"
+        R"(<A HREF=\"go\\nnow\">x</A><EVENT VALUE=\"e\" END><VAR NAME=\"n\">" window=mes)"
+        "\n",
+        page);
+    std::string bytes = SaveBytes(page);
+    std::string listing;
+    EXPECT_EQ(Diff(RoundTrip(bytes, &listing), bytes), "");
+    EXPECT_NE(listing.find(R"(TextIns "<FONT SIZE=20 COLOR=#FF0000>赤</FONT>い \\<B\\> <B>b)"),
+              std::string::npos)
+        << listing;
+    EXPECT_EQ(listing.find("hex:"), std::string::npos) << listing;
+
+    PageEncoder stored;
+    stored.Cmd(ckTextIns);
+    const std::string v0 = std::string("\0\0\0\0\1\0\0\0\3\1", 10);  // no styles, one BR CLEAR
+    stored.Str(v0).E("").E("").E("").E("");
+    bytes = stored.Build();
+    EXPECT_EQ(Diff(RoundTrip(bytes, &listing), bytes), "");
+    EXPECT_NE(listing.find("TextIns hex:0000000001000000"), std::string::npos) << listing;
+}
+
 class HandWrittenTest : public ScriptTest {};
 
 TEST_F(HandWrittenTest, AListingBuildsTheBlocksLoopsAndTargetsItSays) {
