@@ -144,6 +144,8 @@ void StoreStr(const TDBField& field, uint8_t* slot, std::string_view value) {
             *slot = StrToFlag(value);
             return;
         default: {
+            // The slot's text ends at its first zero byte, so nothing after one is kept.
+            value = value.substr(0, value.find('\0'));
             const size_t length = CutLength(value, static_cast<size_t>(field.Size - 1));
             std::memcpy(slot, value.data(), length);
             std::memset(slot + length, 0, static_cast<size_t>(field.Size) - length);

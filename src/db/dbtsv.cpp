@@ -19,6 +19,23 @@ constexpr int32_t kDefaultStringSize = 80;
     Raise("", source, ":" + std::to_string(line) + "行目:" + what);
 }
 
+bool IsDecimalNumber(std::string_view text) {
+    if (!text.empty() && (text[0] == '+' || text[0] == '-')) text.remove_prefix(1);
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// The size an item declares: a number, 80 when there is none. A decimal number too large for an
+// integer is refused like a negative one rather than taken for no number.
+int32_t DeclaredSize(std::string_view text, std::string_view source) {
+    int32_t size = 0;
+    if (!TryStrToInt(text, size)) {
+        if (IsDecimalNumber(text)) Refuse(source, 1, "フィールドのサイズが不正です");
+        size = kDefaultStringSize;
+    }
+    if (size < 0 || size > kMaxStringFieldSize) Refuse(source, 1, "フィールドのサイズが不正です");
+    return size;
+}
+
 uint8_t TypeOfWord(std::string_view word) {
     if (word == "int") return ftInteger;
     if (word == "float") return ftFloat;
@@ -40,9 +57,7 @@ bool DeclareFields(TDBTable& table, std::string_view line, std::string_view sour
         std::string rest =
             blank == std::string::npos ? std::string() : TrimControls(item.substr(blank + 1));
         const uint8_t type = TypeOfWord(TrimControls(JSplitToken(rest, " ")));
-        const int32_t size = StrToIntDef(TrimControls(rest), kDefaultStringSize);
-        if (size < 0 || size > kMaxStringFieldSize)
-            Refuse(source, 1, "フィールドのサイズが不正です");
+        const int32_t size = DeclaredSize(TrimControls(rest), source);
         if (!table.AddField(name, type, size)) Refuse(source, 1, "レコードが大きすぎます");
     }
     return true;
