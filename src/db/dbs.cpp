@@ -122,52 +122,50 @@ bool TDBTable::Prior() {
     return true;
 }
 
-bool TDBTable::GetInt(int32_t record, int field, int32_t& value) const {
+template <class Value, class Load>
+bool TDBTable::LoadSlot(int32_t record, int field, Value& value, Load load) const {
     const uint8_t* slot = Slot(record, field);
-    if (slot) value = SlotInt(fields_[field], slot);
+    if (slot) value = load(fields_[field], slot);
     return slot != nullptr;
+}
+
+template <class Value, class Store>
+bool TDBTable::StoreSlot(int32_t record, int field, const Value& value, Store store) {
+    uint8_t* slot = MutableSlot(record, field);
+    if (slot) store(fields_[field], slot, value);
+    return slot != nullptr;
+}
+
+bool TDBTable::GetInt(int32_t record, int field, int32_t& value) const {
+    return LoadSlot(record, field, value, SlotInt);
 }
 
 bool TDBTable::SetInt(int32_t record, int field, int32_t value) {
-    uint8_t* slot = MutableSlot(record, field);
-    if (slot) StoreInt(fields_[field], slot, value);
-    return slot != nullptr;
+    return StoreSlot(record, field, value, StoreInt);
 }
 
 bool TDBTable::GetFloat(int32_t record, int field, Extended& value) const {
-    const uint8_t* slot = Slot(record, field);
-    if (slot) value = SlotFloat(fields_[field], slot);
-    return slot != nullptr;
+    return LoadSlot(record, field, value, SlotFloat);
 }
 
 bool TDBTable::SetFloat(int32_t record, int field, Extended value) {
-    uint8_t* slot = MutableSlot(record, field);
-    if (slot) StoreFloat(fields_[field], slot, value);
-    return slot != nullptr;
+    return StoreSlot(record, field, value, StoreFloat);
 }
 
 bool TDBTable::GetBool(int32_t record, int field, bool& value) const {
-    const uint8_t* slot = Slot(record, field);
-    if (slot) value = SlotBool(fields_[field], slot);
-    return slot != nullptr;
+    return LoadSlot(record, field, value, SlotBool);
 }
 
 bool TDBTable::SetBool(int32_t record, int field, bool value) {
-    uint8_t* slot = MutableSlot(record, field);
-    if (slot) StoreBool(fields_[field], slot, value);
-    return slot != nullptr;
+    return StoreSlot(record, field, value, StoreBool);
 }
 
 bool TDBTable::GetStr(int32_t record, int field, std::string& value) const {
-    const uint8_t* slot = Slot(record, field);
-    if (slot) value = SlotStr(fields_[field], slot);
-    return slot != nullptr;
+    return LoadSlot(record, field, value, SlotStr);
 }
 
 bool TDBTable::SetStr(int32_t record, int field, std::string_view value) {
-    uint8_t* slot = MutableSlot(record, field);
-    if (slot) StoreStr(fields_[field], slot, value);
-    return slot != nullptr;
+    return StoreSlot(record, field, value, StoreStr);
 }
 
 bool TDBTable::GetIntByName(std::string_view name, int32_t& value) const {

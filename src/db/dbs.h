@@ -161,6 +161,12 @@ class TDBTable {
     // The field's bytes in the record, or nullptr when either index is out of range.
     const uint8_t* Slot(int32_t record, int field) const;
     uint8_t* MutableSlot(int32_t record, int field);
+    // A field of a record through one of the slot conversions; false when either index is out of
+    // range.
+    template <class Value, class Load>
+    bool LoadSlot(int32_t record, int field, Value& value, Load load) const;
+    template <class Value, class Store>
+    bool StoreSlot(int32_t record, int field, const Value& value, Store store);
 
     std::string name_;
     uint8_t table_class_;

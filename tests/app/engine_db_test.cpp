@@ -22,15 +22,6 @@ class EngineDatabaseTest : public ::testing::Test {
         engine_->Advance(15);
     }
 
-    void WritePage(const std::string& name, const std::string& listing) {
-        TPage page(name);
-        BuildPageFromListing(listing, page);
-        std::string bytes;
-        TByteWriter out(bytes);
-        page.Save(out);
-        dir_.Write(name, bytes);
-    }
-
     test::TempDir dir_;
     std::unique_ptr<TEngine> engine_;
 };
@@ -48,7 +39,7 @@ TEST_F(EngineDatabaseTest, APageLoadsATableFromTheGameFiles) {
 }
 
 TEST_F(EngineDatabaseTest, ResetDropsTheOrdinaryTablesAndKeepsTheStatusOnes) {
-    WritePage("after.ksb", "Wait 1000000\n");
+    test::WritePage(dir_, "after.ksb", "Wait 1000000\n");
     Start(
         "Calc DBCreateTable(\"first\", 0)\nCalc DBCreateTable(\"kept\", 1)\n"
         "Calc DBCreateTable(\"last\", 0)\nReset after.ksb 0\n");

@@ -15,7 +15,22 @@ struct TCalcRun {
 
 // Runs kisotool calc with the options and the steps in order. A step "? EXPR" appends EXPR's value
 // and ";" to the string variable r (declared here); any other step runs as it is.
-inline TCalcRun RunCalc(const std::string& options, const std::vector<std::string>& steps) {
+using TSteps = std::vector<std::string>;
+
+inline TSteps operator+(TSteps a, const TSteps& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// Steps that record expr on each of the first `records` records of the active table, in order.
+inline TSteps Walk(const std::string& expr, int records) {
+    TSteps steps = {"DBFindFirst()", "? " + expr};
+    for (int i = 1; i < records; ++i)
+        steps = steps + TSteps{"DBFindNext()", "? " + expr};
+    return steps;
+}
+
+inline TCalcRun RunCalc(const std::string& options, const TSteps& steps) {
     std::string args = "calc --var str:r " + options;
     for (const std::string& step : steps) {
         const std::string statement =

@@ -7,18 +7,14 @@
 #include "base/bytestream.h"
 #include "base/errors.h"
 #include "db/dbmanager.h"
+#include "support/le_bytes.h"
 
 namespace kiso {
 namespace {
 
-std::string I32(int32_t v) {
-    const auto u = static_cast<uint32_t>(v);
-    return {static_cast<char>(u), static_cast<char>(u >> 8), static_cast<char>(u >> 16),
-            static_cast<char>(u >> 24)};
-}
-std::string Str(const std::string& s) {
-    return I32(static_cast<int32_t>(s.size())) + s;
-}
+using test::CountedString;
+using test::I32;
+
 std::string Byte(uint8_t b) {
     return std::string(1, static_cast<char>(b));
 }
@@ -43,21 +39,23 @@ struct TItemsBlock {
     std::string Bytes() const {
         return I32(100) + I32(table_count) +
                // items
-               Byte(0) + Str("items") + Byte(table_class) + I32(4) + I32(id_size) + Str("id") +
-               Byte(1) + I32(name_size) + Str("name") + Byte(name_type) + I32(10) + Str("price") +
-               Byte(2) + I32(1) + Str("ok") + Byte(3) + I32(records) +
+               Byte(0) + CountedString("items") + Byte(table_class) + I32(4) + I32(id_size) +
+               CountedString("id") + Byte(1) + I32(name_size) + CountedString("name") +
+               Byte(name_type) + I32(10) + CountedString("price") + Byte(2) + I32(1) +
+               CountedString("ok") + Byte(3) + I32(records) +
                (I32(1) + first_name + kX80TwoAndAHalf + Byte(1)) +
                (I32(-2) + std::string("xyz\0\0\0", 6) + kX80MinusOne + Byte(0)) + I32(rec_no) +
                // empty
-               Byte(0) + Str("empty") + Byte(0) + I32(0) + I32(0) + I32(-1) +
+               Byte(0) + CountedString("empty") + Byte(0) + I32(0) + I32(0) + I32(-1) +
                // the active table
-               Str("items");
+               CountedString("items");
     }
 };
 
 // "cfg", one status table of one integer field holding 7.
-const std::string kStatusBlock = I32(100) + I32(1) + Byte(0) + Str("cfg") + Byte(1) + I32(1) +
-                                 I32(4) + Str("v") + Byte(1) + I32(1) + I32(7) + I32(0);
+const std::string kStatusBlock = I32(100) + I32(1) + Byte(0) + CountedString("cfg") + Byte(1) +
+                                 I32(1) + I32(4) + CountedString("v") + Byte(1) + I32(1) + I32(7) +
+                                 I32(0);
 
 // The registry the two blocks above describe, built through the table operations.
 void Build(TDBManager& db) {
@@ -111,9 +109,9 @@ TEST(DBSaveData, GameSavesHoldTheOrdinaryTablesAndTheActiveName) {
     Build(db);
     EXPECT_EQ(Save(db, tcOrdinary), TItemsBlock().Bytes());
     db.SetActive("cfg");
-    EXPECT_EQ(Save(db, tcOrdinary).substr(TItemsBlock().Bytes().size() - 9), Str("cfg"));
+    EXPECT_EQ(Save(db, tcOrdinary).substr(TItemsBlock().Bytes().size() - 9), CountedString("cfg"));
     db.DeleteTable("cfg");
-    EXPECT_EQ(Save(db, tcOrdinary).substr(TItemsBlock().Bytes().size() - 9), Str(""));
+    EXPECT_EQ(Save(db, tcOrdinary).substr(TItemsBlock().Bytes().size() - 9), CountedString(""));
 }
 
 TEST(DBSaveData, StatusDataHoldsTheStatusTablesWithoutAName) {
@@ -140,7 +138,7 @@ TEST(DBSaveData, LoadingAGameSaveReplacesTheOrdinaryTablesOnly) {
 
     // An active name that matches nothing leaves no table active.
     std::string unknown = TItemsBlock().Bytes();
-    unknown.replace(unknown.size() - 9, 9, Str("gone"));
+    unknown.replace(unknown.size() - 9, 9, CountedString("gone"));
     Load(db, unknown, tcOrdinary);
     EXPECT_EQ(db.ActiveTable(), nullptr);
 }

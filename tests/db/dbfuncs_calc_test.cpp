@@ -10,10 +10,14 @@
 namespace kiso {
 namespace {
 
+using test::operator+;
+
+using test::TSteps;
+
 struct TFunctionCase {
     const char* title;
     const char* options;
-    std::vector<std::string> steps;
+    TSteps steps;
     const char* recorded;
 };
 
@@ -153,49 +157,15 @@ const std::vector<TFunctionCase>& Cases() {
 
         {"Sort orders by several keys, keeps ties in order and RecNo by number",
          "--var str:k --var flag:d",
-         {"DBCreateTable(\"t\", 0)",
-          "DBAddField(\"k\", 1)",
-          "DBAddField(\"s\", 4, 4)",
-          "DBAddField(\"tag\", 1)",
-          "DBInsert(2, \"b\", 1)",
-          "DBInsert(1, \"b\", 2)",
-          "DBInsert(2, \"a\", 3)",
-          "DBInsert(1, \"a\", 4)",
-          "DBInsert(2, \"a\", 5)",
-          "SetArray(k, 2)",
-          "k[0] = \"zz\"",
-          "k[1] = \"s\"",
-          "SetArray(d, 2)",
-          "d[0] = TRUE",
-          "? DBSort(k, d)",
-          "? DBGetInt(\"tag\")",
-          "DBFindFirst()",
-          "? DBGetInt(\"tag\")",
-          "DBFindNext()",
-          "? DBGetInt(\"tag\")",
-          "DBFindNext()",
-          "? DBGetInt(\"tag\")",
-          "DBFindNext()",
-          "? DBGetInt(\"tag\")",
-          "DBFindNext()",
-          "? DBGetInt(\"tag\")",
-          "k[0] = \"k\"",
-          "d[0] = FALSE",
-          "d[1] = TRUE",
-          "? DBSort(k, d)",
-          "DBFindFirst()",
-          "? DBGetInt(\"tag\")",
-          "DBFindNext()",
-          "? DBGetInt(\"tag\")",
-          "DBFindNext()",
-          "? DBGetInt(\"tag\")",
-          "DBFindNext()",
-          "? DBGetInt(\"tag\")",
-          "DBFindNext()",
-          "? DBGetInt(\"tag\")",
-          "? DBSort(\"s\", TRUE)",
-          "DBFindFirst()",
-          "? DBGetStr(\"s\")"},
+         TSteps{"DBCreateTable(\"t\", 0)", "DBAddField(\"k\", 1)", "DBAddField(\"s\", 4, 4)",
+                "DBAddField(\"tag\", 1)", "DBInsert(2, \"b\", 1)", "DBInsert(1, \"b\", 2)",
+                "DBInsert(2, \"a\", 3)", "DBInsert(1, \"a\", 4)", "DBInsert(2, \"a\", 5)",
+                "SetArray(k, 2)", "k[0] = \"zz\"", "k[1] = \"s\"", "SetArray(d, 2)", "d[0] = TRUE",
+                "? DBSort(k, d)", "? DBGetInt(\"tag\")"} +
+             test::Walk("DBGetInt(\"tag\")", 5) +
+             TSteps{"k[0] = \"k\"", "d[0] = FALSE", "d[1] = TRUE", "? DBSort(k, d)"} +
+             test::Walk("DBGetInt(\"tag\")", 5) +
+             TSteps{"? DBSort(\"s\", TRUE)", "DBFindFirst()", "? DBGetStr(\"s\")"},
          "TRUE;2;3;4;5;1;2;TRUE;2;4;1;3;5;TRUE;b;"},
 
         {"tables copy into and insert from each other, onto themselves too",

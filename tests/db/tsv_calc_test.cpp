@@ -11,6 +11,8 @@
 namespace kiso {
 namespace {
 
+using test::operator+;
+
 // 表 (95 5C) and ソ (83 5C) end in the byte of the backslash: neither may start an escape or
 // swallow one. The second record ends in an empty field; kana are half-width.
 const char kItems[] =
@@ -26,10 +28,9 @@ class TsvThroughCalc : public ::testing::Test {
         dir_.Write("items.tsv", Utf8ToCp932(kItems));
         dir_.Write("bad.tsv", "name str -5\r\nx\r\n");
     }
-    test::TCalcRun Run(const std::vector<std::string>& steps) {
-        std::vector<std::string> all = {"DBCreateTable(\"items\", 0)",
-                                        "? DBLoadTsvFile(\"items.tsv\")"};
-        all.insert(all.end(), steps.begin(), steps.end());
+    test::TCalcRun Run(const test::TSteps& steps) {
+        const test::TSteps all =
+            test::TSteps{"DBCreateTable(\"items\", 0)", "? DBLoadTsvFile(\"items.tsv\")"} + steps;
         return test::RunCalc(
             "--base " + test::Quote(dir_.path().string()) + " --var str:k --var flag:d", all);
     }
@@ -50,11 +51,11 @@ TEST_F(TsvThroughCalc, TheTableIsLoadedAndLocated) {
 
 TEST_F(TsvThroughCalc, TheTableIsSortedByItsKeys) {
     const test::TCalcRun run =
-        Run({"SetArray(k, 2)", "k[0] = \"score\"", "k[1] = \"id\"", "SetArray(d, 2)", "d[0] = TRUE",
-             "? DBSort(k, d)", "DBFindFirst()", "? DBGetInt(\"id\")", "DBFindNext()",
-             "? DBGetInt(\"id\")", "DBFindNext()", "? DBGetInt(\"id\")", "DBFindNext()",
-             "? DBGetInt(\"id\")", "? DBSort(\"kana\", TRUE)", "DBFindFirst()",
-             "? DBGetStr(\"kana\")", "DBFindLast()", "? DBGetStr(\"kana\")"});
+        Run(test::TSteps{"SetArray(k, 2)", "k[0] = \"score\"", "k[1] = \"id\"", "SetArray(d, 2)",
+                         "d[0] = TRUE", "? DBSort(k, d)"} +
+            test::Walk("DBGetInt(\"id\")", 4) +
+            test::TSteps{"? DBSort(\"kana\", TRUE)", "DBFindFirst()", "? DBGetStr(\"kana\")",
+                         "DBFindLast()", "? DBGetStr(\"kana\")"});
     EXPECT_EQ(run.errors, "");
     EXPECT_EQ(run.recorded, "TRUE;TRUE;3;1;4;2;TRUE;ﾊﾟ;ｱｲｳ;");
 }
