@@ -4,6 +4,7 @@
 #include "app/enginefuncs.h"
 #include "app/kisodll.h"
 #include "base/errors.h"
+#include "db/dbfuncs.h"
 #include "display/compofuncs.h"
 #include "expr/sysfunc_groups.h"
 #include "platform/files.h"
@@ -22,6 +23,8 @@ TEngine::TEngine(TEngineEnvironment environment)
     RegisterDataSources(files_, environment_.executable_path, environment_.paths);
     param_man_ = std::make_unique<TParamCollection>(*this);
     sys_func_man_ = std::make_unique<TSysFuncMan>();
+    Trace("TDBManager.Create");
+    db_man_ = std::make_unique<TDBManager>();
     bases_->default_cursor = [this] {
         return param_man_ ? param_man_->CursorName() : std::string();
     };
@@ -31,14 +34,19 @@ TEngine::TEngine(TEngineEnvironment environment)
         param_man_->SetSelStr(text);
         param_man_->SetSelIndex(index);
     };
+    const TFileCheck ensure_file = [this](std::string_view name) {
+        return project_ ? project_->EnsureFile(name) : files_.VfmExists(name);
+    };
     RegisterValueFunctions(*sys_func_man_, *param_man_, random_);
     RegisterComponentFunctions(*sys_func_man_, *bases_);
-    RegisterEngineFunctions(
-        *sys_func_man_, files_,
-        [this](std::string_view name) {
-            return project_ ? project_->EnsureFile(name) : files_.VfmExists(name);
-        },
-        [this]() -> const TScreenManager* { return screen_man_.get(); });
+    RegisterEngineFunctions(*sys_func_man_, files_, ensure_file,
+                            [this]() -> const TScreenManager* { return screen_man_.get(); });
+    RegisterDatabaseFunctions(
+        *sys_func_man_, *db_man_,
+        [this, ensure_file](std::string_view name) -> std::optional<std::string> {
+            if (!ensure_file(name)) return std::nullopt;
+            return files_.ReadFile(name);
+        });
     InitEngine();
 }
 
@@ -99,6 +107,7 @@ void TEngine::ShutdownEngine() {
     sys_func_man_.reset();
     Trace("ParamMan.Free");
     param_man_.reset();
+    db_man_.reset();
     Trace("KisoFinalize");
     Trace("Bases.Free");
     present_source_.reset();

@@ -13,6 +13,7 @@
 #include "app/runconfigs.h"
 #include "app/scripthost.h"
 #include "base/rands.h"
+#include "db/dbmanager.h"
 #include "display/baselist.h"
 #include "display/brimman.h"
 #include "display/imagecontext.h"
@@ -95,6 +96,8 @@ class TEngine final : public TParamHost {
     TVrFileManager& Files() { return files_; }
     TParamCollection& ParamMan() { return *param_man_; }
     TSysFuncMan& SysFuncMan() { return *sys_func_man_; }
+    // The script database tables; nullptr after shut-down.
+    TDBManager* DBManager() { return db_man_.get(); }
     // The one generator scripts, effects and transitions draw from.
     TScriptRandom& Random() { return random_; }
     // The running game; nullptr after shut-down.
@@ -174,6 +177,7 @@ class TEngine final : public TParamHost {
     TInputRouter input_{bases_input_};
     std::unique_ptr<TParamCollection> param_man_;
     std::unique_ptr<TSysFuncMan> sys_func_man_;
+    std::unique_ptr<TDBManager> db_man_;
     TScriptRandom random_;
     TEngineScriptHost script_host_;
     std::unique_ptr<TProject> project_;

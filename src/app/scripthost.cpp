@@ -45,6 +45,7 @@ std::string TEngineScriptHost::ComponentName(int32_t handle) {
 
 void TEngineScriptHost::ResetWorld() {
     if (engine_.Bases()) engine_.Bases()->Reset();
+    if (engine_.DBManager()) engine_.DBManager()->ClearOrdinaryTables();
 }
 
 TKisoBaseList* TEngineScriptHost::Bases() {

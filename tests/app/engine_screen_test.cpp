@@ -136,10 +136,11 @@ TEST_F(EngineScreenTest, DeactivationPausesAndDropsHeldKeys) {
 TEST_F(EngineScreenTest, ShutsDownInOrderWithTraceLabels) {
     auto engine = MakeEngine();
     engine.reset();
-    EXPECT_EQ(trace_.Lines(), (std::vector<std::string>{
-                                  "TProject.Create", "MediaInit", "Project.Free", "SysFuncMan.Free",
-                                  "ParamMan.Free", "KisoFinalize", "Bases.Free", "BrimMan.Free",
-                                  "MediaFinal", "ScreenMan.Free"}));
+    EXPECT_EQ(trace_.Lines(),
+              (std::vector<std::string>{"TDBManager.Create", "TProject.Create", "MediaInit",
+                                        "Project.Free", "SysFuncMan.Free", "ParamMan.Free",
+                                        "KisoFinalize", "Bases.Free", "BrimMan.Free", "MediaFinal",
+                                        "ScreenMan.Free"}));
 }
 
 TEST_F(EngineScreenTest, ScriptedInputAndShotsOfAHeadlessRun) {

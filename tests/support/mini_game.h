@@ -11,6 +11,16 @@
 
 namespace kiso::test {
 
+// A page built from its listing, written into the folder under its name.
+inline void WritePage(const TempDir& dir, const std::string& name, const std::string& listing) {
+    TPage page(name);
+    BuildPageFromListing(listing, page);
+    std::string bytes;
+    TByteWriter out(bytes);
+    page.Save(out);
+    dir.Write(name, bytes);
+}
+
 // The smallest game an engine starts: install.dat, kiso.kpb with the given screen and start.ksb
 // from a page listing, written into the folder.
 inline void WriteMiniGame(const TempDir& dir, int32_t width, int32_t height,
@@ -30,12 +40,7 @@ inline void WriteMiniGame(const TempDir& dir, int32_t width, int32_t height,
     project.Write(kpb_writer);
     dir.Write("kiso.kpb", kpb);
 
-    TPage page("start.ksb");
-    BuildPageFromListing(start_listing, page);
-    std::string ksb;
-    TByteWriter ksb_writer(ksb);
-    page.Save(ksb_writer);
-    dir.Write("start.ksb", ksb);
+    WritePage(dir, "start.ksb", start_listing);
 }
 
 }  // namespace kiso::test

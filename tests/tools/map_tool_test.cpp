@@ -6,6 +6,7 @@
 
 #include "base/errors.h"
 #include "display/mapfile.h"
+#include "support/le_bytes.h"
 #include "support/programs.h"
 #include "support/temp_dir.h"
 
@@ -13,19 +14,12 @@ namespace kiso {
 namespace {
 
 // The map file layout written out by hand, apart from the code under test.
-std::string I32(int32_t v) {
-    const auto u = static_cast<uint32_t>(v);
-    return {static_cast<char>(u), static_cast<char>(u >> 8), static_cast<char>(u >> 16),
-            static_cast<char>(u >> 24)};
-}
-std::string Name(const std::string& sjis) {
-    return I32(static_cast<int32_t>(sjis.size())) + sjis;
-}
+using test::I32;
 std::string Edges(const std::string& name, char shape, int32_t l, int32_t t, int32_t r, int32_t b) {
-    return Name(name) + shape + I32(l) + I32(t) + I32(r) + I32(b);
+    return test::CountedString(name) + shape + I32(l) + I32(t) + I32(r) + I32(b);
 }
 std::string Points(const std::string& name, char shape, const std::vector<int32_t>& xy) {
-    std::string out = Name(name) + shape + I32(static_cast<int32_t>(xy.size() / 2));
+    std::string out = test::CountedString(name) + shape + I32(static_cast<int32_t>(xy.size() / 2));
     for (int32_t v : xy)
         out += I32(v);
     return out;
@@ -127,7 +121,7 @@ TEST(MapFileTest, EveryTruncationOfAFileIsAReadErrorAndATailIsIgnored) {
         EXPECT_THROW(ParseMapFile(bytes.substr(0, cut), "areas.map"), EReadError) << cut;
     // Counts that the remaining bytes cannot hold fail before anything is reserved.
     for (const std::string& impossible :
-         {I32(-1), I32(0x7FFFFFFF), I32(1) + Name("p") + '\x02' + I32(0x10000000)}) {
+         {I32(-1), I32(0x7FFFFFFF), I32(1) + test::CountedString("p") + '\x02' + I32(0x10000000)}) {
         try {
             ParseMapFile(impossible, "areas.map");
             ADD_FAILURE() << "read";

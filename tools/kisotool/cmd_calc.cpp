@@ -1,7 +1,7 @@
-// kisotool calc [--seed N] [--var KIND:NAME[=EXPR]]... STATEMENT...: declares global variables,
-// runs each statement as a compiled expression, prints the variables as JSON. Every system
-// function the engine has is there, answering as in a game that has no components, no game files
-// and no screen; Random starts from seed N (0).
+// kisotool calc [--seed N] [--base DIR] [--var KIND:NAME[=EXPR]]... STATEMENT...: declares global
+// variables, runs each statement as a compiled expression, prints the variables as JSON. Every
+// system function the engine has is there, answering as in a game that has no components and no
+// screen, whose game files are those of DIR (none without it); Random starts from seed N (0).
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -14,6 +14,7 @@
 #include "base/cp932.h"
 #include "base/errors.h"
 #include "command.h"
+#include "db/dbfuncs.h"
 #include "display/baselist.h"
 #include "display/compofuncs.h"
 #include "display/props.h"
@@ -32,9 +33,9 @@ namespace {
 int Run(const Args& args);
 
 const Command kCommand = {
-    "calc", "[--seed N] [--var KIND:NAME[=EXPR]]... STATEMENT...",
+    "calc", "[--seed N] [--base DIR] [--var KIND:NAME[=EXPR]]... STATEMENT...",
     "declare global variables (KIND int, float, flag, str), run the statements, print the "
-    "variables as JSON; Random starts from seed N (default 0)",
+    "variables as JSON; Random starts from seed N (default 0), game files are read from DIR",
     &Run};
 
 struct TVarOption {
@@ -131,6 +132,7 @@ int Run(const Args& args) {
     std::vector<TVarOption> vars;
     std::vector<std::string> statements;
     uint32_t seed = 0;
+    std::string base;
     bool options = true;
     for (size_t i = 0; i < args.size(); ++i) {
         if (options && args[i] == "--") {
@@ -145,6 +147,9 @@ int Run(const Args& args) {
             const auto value = ParseSeed(args[i]);
             if (!value) return UsageError(kCommand, "bad --seed '" + args[i] + "'");
             seed = *value;
+        } else if (options && args[i] == "--base") {
+            if (++i == args.size()) return UsageError(kCommand, "--base needs a folder");
+            base = args[i];
         } else {
             statements.push_back(Utf8ToCp932(args[i]));
         }
@@ -158,9 +163,16 @@ int Run(const Args& args) {
     TKisoBaseList bases;
     RegisterComponentFunctions(funcs, bases);
     TVrFileManager files(std::make_unique<platform::TFixedMediaRoots>());
-    RegisterEngineFunctions(
-        funcs, files, [&files](std::string_view name) { return files.VfmExists(name); },
-        []() -> const TScreenManager* { return nullptr; });
+    files.SetBaseFolder(base);
+    const auto ensure_file = [&files](std::string_view name) { return files.VfmExists(name); };
+    RegisterEngineFunctions(funcs, files, ensure_file,
+                            []() -> const TScreenManager* { return nullptr; });
+    TDBManager db;
+    RegisterDatabaseFunctions(
+        funcs, db, [&files, ensure_file](std::string_view name) -> std::optional<std::string> {
+            if (!ensure_file(name)) return std::nullopt;
+            return files.ReadFile(name);
+        });
     for (const TVarOption& var : vars)
         Declare(var, params, funcs);
     for (const std::string& statement : statements) {
