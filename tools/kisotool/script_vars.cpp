@@ -2,10 +2,14 @@
 
 #include <cstdio>
 
+#include "app/enginefuncs.h"
 #include "base/cp932.h"
 #include "base/errors.h"
+#include "db/dbfuncs.h"
+#include "display/compofuncs.h"
 #include "display/props.h"
 #include "expr/sysfunc_groups.h"
+#include "platform/media_roots.h"
 
 namespace kiso::tool {
 namespace {
@@ -83,8 +87,19 @@ void DeclareVar(const TVarOption& var, TParamCollection& params, const TSysFuncM
     }
 }
 
-TToolScript::TToolScript() {
+TToolScript::TToolScript(const std::string& base_folder)
+    : files(std::make_unique<platform::TFixedMediaRoots>()) {
+    files.SetBaseFolder(base_folder);
     RegisterValueFunctions(funcs, params, random);
+    RegisterComponentFunctions(funcs, bases);
+    const auto ensure_file = [this](std::string_view name) { return files.VfmExists(name); };
+    RegisterEngineFunctions(funcs, files, ensure_file,
+                            []() -> const TScreenManager* { return nullptr; });
+    RegisterDatabaseFunctions(
+        funcs, db, [this, ensure_file](std::string_view name) -> std::optional<std::string> {
+            if (!ensure_file(name)) return std::nullopt;
+            return files.ReadFile(name);
+        });
 }
 
 }  // namespace kiso::tool

@@ -5,10 +5,13 @@
 #include <string>
 
 #include "base/rands.h"
+#include "db/dbmanager.h"
+#include "display/baselist.h"
 #include "expr/paramhost.h"
 #include "expr/parser.h"
 #include "expr/store.h"
 #include "expr/sysfuncs.h"
+#include "vfs/vrmanager.h"
 
 namespace kiso::tool {
 
@@ -32,9 +35,11 @@ bool Evaluate(const std::string& text, TKisoParser& parser, TParamCollection& pa
 // value, when the expression yields one, goes through the setter of the declared kind.
 void DeclareVar(const TVarOption& var, TParamCollection& params, const TSysFuncMan& funcs);
 
-// A variable store with the value functions, for commands that run script expressions.
+// A variable store with every system function, for commands that run script expressions: they
+// answer as in a game with no components and no screen, whose game files are those of the base
+// folder (none without one).
 struct TToolScript {
-    TToolScript();
+    explicit TToolScript(const std::string& base_folder);
     TToolScript(const TToolScript&) = delete;
     TToolScript& operator=(const TToolScript&) = delete;
 
@@ -42,6 +47,9 @@ struct TToolScript {
     TParamCollection params{host};
     TSysFuncMan funcs;
     TScriptRandom random;
+    TKisoBaseList bases;
+    TVrFileManager files;
+    TDBManager db;
 };
 
 }  // namespace kiso::tool

@@ -4,7 +4,6 @@
 #include "base/errors.h"
 #include "base/stringlists.h"
 #include "listing_files.h"
-#include "platform/media_roots.h"
 
 namespace kiso::tool {
 namespace {
@@ -71,11 +70,10 @@ std::string ParseTextOptions(const Args& args, bool render_options, TTextToolOpt
 
 TTextTool::TTextTool(const TTextToolOptions& options, TFontPixelManager* glyphs)
     : options_(options),
-      files_(std::make_unique<platform::TFixedMediaRoots>()),
-      images_([this](std::string_view name) { return files_.ReadFile(name); }, 0),
-      pictures_(images_, [this](std::string_view name) { return files_.VfmExists(name); }),
+      script_(options.base),
+      images_([this](std::string_view name) { return script_.files.ReadFile(name); }, 0),
+      pictures_(images_, [this](std::string_view name) { return script_.files.VfmExists(name); }),
       text_(&context_) {
-    if (!options.base.empty()) files_.SetBaseFolder(options.base);
     for (const TVarOption& var : options.vars)
         DeclareVar(var, script_.params, script_.funcs);
     context_.params = &script_.params;

@@ -12,7 +12,6 @@
 #include "display/textpictures.h"
 #include "script_vars.h"
 #include "text/kswords.h"
-#include "vfs/vrmanager.h"
 
 namespace kiso::tool {
 
@@ -53,7 +52,6 @@ class TTextTool {
   private:
     const TTextToolOptions& options_;
     TToolScript script_;
-    TVrFileManager files_;
     TBrimMan images_;
     TKisoTextPictures pictures_;
     TTextContext context_;
