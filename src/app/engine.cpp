@@ -3,6 +3,7 @@
 #include "app/datasources.h"
 #include "app/enginefuncs.h"
 #include "app/kisodll.h"
+#include "base/cp932.h"
 #include "base/errors.h"
 #include "db/dbfuncs.h"
 #include "display/compofuncs.h"
@@ -25,6 +26,7 @@ TEngine::TEngine(TEngineEnvironment environment)
     sys_func_man_ = std::make_unique<TSysFuncMan>();
     Trace("TDBManager.Create");
     db_man_ = std::make_unique<TDBManager>();
+    InitText();
     bases_->default_cursor = [this] {
         return param_man_ ? param_man_->CursorName() : std::string();
     };
@@ -68,6 +70,18 @@ void TEngine::InitEngine() {
     InitImages();
 }
 
+void TEngine::InitText() {
+    Trace("TFontPixelManager.Create");
+    font_pixels_ = std::make_unique<TFontPixelManager>(environment_.fonts);
+    text_context_.params = param_man_.get();
+    text_context_.funcs = sys_func_man_.get();
+    text_context_.glyphs = font_pixels_.get();
+    if (environment_.fonts && !font_pixels_->FontUsable() && environment_.show_message)
+        environment_.show_message(
+            Utf8ToCp932("文字を描くフォントが見つかりません。文字は表示されません。"),
+            Utf8ToCp932("フォント"), TMsgIcon::Warning, TMsgButtons::Ok);
+}
+
 void TEngine::InitImages() {
     brim_man_ = std::make_unique<TBrimMan>(
         [this](std::string_view name) { return files_.ReadFile(name); }, project_->ImageParam(),
@@ -80,6 +94,10 @@ void TEngine::InitImages() {
         return result->GetInt();
     };
     bases_->SetImageContext(&image_context_);
+    text_pictures_ = std::make_unique<TKisoTextPictures>(
+        *brim_man_, [this](std::string_view name) { return files_.VfmExists(name); });
+    text_context_.pictures = text_pictures_.get();
+    text_context_.bit_depth = screen_man_ ? screen_man_->PixelDepth() : 32;
 }
 
 void TEngine::MediaInit() {
@@ -112,10 +130,13 @@ void TEngine::ShutdownEngine() {
     Trace("Bases.Free");
     present_source_.reset();
     bases_.reset();
+    text_context_ = {};
+    text_pictures_.reset();
     if (brim_man_) {
         Trace("BrimMan.Free");
         brim_man_.reset();
     }
+    font_pixels_.reset();
     Trace("MediaFinal");
     if (screen_man_) {
         Trace("ScreenMan.Free");

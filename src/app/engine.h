@@ -17,6 +17,7 @@
 #include "display/baselist.h"
 #include "display/brimman.h"
 #include "display/imagecontext.h"
+#include "display/textpictures.h"
 #include "expr/paramhost.h"
 #include "expr/store.h"
 #include "expr/sysfuncs.h"
@@ -27,6 +28,8 @@
 #include "platform/wallclock.h"
 #include "render/screenman.h"
 #include "script/project.h"
+#include "text/fontpixels.h"
+#include "text/kswords.h"
 #include "vfs/vrmanager.h"
 
 namespace kiso {
@@ -52,7 +55,10 @@ struct TEngineEnvironment {
     std::function<std::string(std::string_view title)> save_file_path;
     platform::IDisplay* display = nullptr;  // where frames are shown; null: no screen manager
     TKisoLibrary* media_library = nullptr;  // null: no media library
-    IMainWindow* main_window = nullptr;     // null: no window
+    // The faces text is drawn in. Null: no text is drawn (tests without text); a backend without
+    // any face makes the player say so once at start.
+    platform::IFontBackend* fonts = nullptr;
+    IMainWindow* main_window = nullptr;  // null: no window
 };
 
 // The whole player minus its window: every engine singleton, owned here and created and freed
@@ -98,6 +104,8 @@ class TEngine final : public TParamHost {
     TSysFuncMan& SysFuncMan() { return *sys_func_man_; }
     // The script database tables; nullptr after shut-down.
     TDBManager* DBManager() { return db_man_.get(); }
+    // What every text object of the game reaches: variables, the glyph cache, pictures.
+    const TTextContext& TextContext() const { return text_context_; }
     // The one generator scripts, effects and transitions draw from.
     TScriptRandom& Random() { return random_; }
     // The running game; nullptr after shut-down.
@@ -161,6 +169,7 @@ class TEngine final : public TParamHost {
     void MediaInit();
     // The image cache, at the depth of the frame, decoding with the project's image parameter.
     void InitImages();
+    void InitText();
     void ShutdownEngine();
     // The project's pause-when-inactive setting.
     bool PauseInactive() const { return project_ && project_->PauseInactive(); }
@@ -178,6 +187,9 @@ class TEngine final : public TParamHost {
     std::unique_ptr<TParamCollection> param_man_;
     std::unique_ptr<TSysFuncMan> sys_func_man_;
     std::unique_ptr<TDBManager> db_man_;
+    std::unique_ptr<TFontPixelManager> font_pixels_;
+    std::unique_ptr<TKisoTextPictures> text_pictures_;
+    TTextContext text_context_;
     TScriptRandom random_;
     TEngineScriptHost script_host_;
     std::unique_ptr<TProject> project_;

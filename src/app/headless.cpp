@@ -13,6 +13,7 @@
 #include "expr/varjson.h"
 #include "platform/files.h"
 #include "platform/headless_display.h"
+#include "platform/sdl/ftfontbackend.h"
 
 namespace kiso {
 namespace {
@@ -51,6 +52,7 @@ class THeadlessRun {
             return SaveFilePath(options, executable_path);
         };
         environment.display = &display_;
+        environment.fonts = fonts_.get();
         engine_ = std::make_unique<TEngine>(std::move(environment));
         // The window of a run without one is shown and has the focus from the start.
         engine_->Activate();
@@ -129,6 +131,8 @@ class THeadlessRun {
     TInputReplay input_;
     TFrameShots shots_;
     platform::THeadlessDisplay display_;
+    // A headless run draws text in the same faces as a window, so its shots show it.
+    std::unique_ptr<platform::IFontBackend> fonts_ = platform::OpenFreeTypeFonts();
     bool cancel_next_ = true;
     std::unique_ptr<TEngine> engine_;
 };

@@ -17,6 +17,7 @@
 #include "platform/media_roots.h"
 #include "platform/native_file.h"
 #include "platform/optical.h"
+#include "platform/sdl/ftfontbackend.h"
 #include "platform/sdl/ftuifont.h"
 #include "platform/sdl/sdldialogs.h"
 #include "platform/sdl/sdlvideo.h"
@@ -79,6 +80,7 @@ class TWindowRun {
         const auto font = platform::OpenUiFont(kUiFontPixels);
         platform::TSteadyClock clock;
         platform::TSystemWallClock wall_clock;
+        const std::unique_ptr<platform::IFontBackend> fonts = platform::OpenFreeTypeFonts();
         TFormView form({&window, &clock, &dialogs_, font.get(), trace_, &library_});
         platform::RemoveFile(folder_ + "kisoplay.log");
         form.SetBeforeShutdown([this](TEngine& engine) { DumpVariables(engine); });
@@ -93,6 +95,7 @@ class TWindowRun {
             environment.settings = LoadSettings(folder_);
             environment.display = &window;
             environment.media_library = &library_;
+            environment.fonts = fonts.get();
             environment.main_window = &main_window;
             environment.seed = options_.seed;
             environment.show_message = [&form](std::string_view text, std::string_view caption,

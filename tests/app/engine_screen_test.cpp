@@ -137,10 +137,10 @@ TEST_F(EngineScreenTest, ShutsDownInOrderWithTraceLabels) {
     auto engine = MakeEngine();
     engine.reset();
     EXPECT_EQ(trace_.Lines(),
-              (std::vector<std::string>{"TDBManager.Create", "TProject.Create", "MediaInit",
-                                        "Project.Free", "SysFuncMan.Free", "ParamMan.Free",
-                                        "KisoFinalize", "Bases.Free", "BrimMan.Free", "MediaFinal",
-                                        "ScreenMan.Free"}));
+              (std::vector<std::string>{
+                  "TDBManager.Create", "TFontPixelManager.Create", "TProject.Create", "MediaInit",
+                  "Project.Free", "SysFuncMan.Free", "ParamMan.Free", "KisoFinalize", "Bases.Free",
+                  "BrimMan.Free", "MediaFinal", "ScreenMan.Free"}));
 }
 
 TEST_F(EngineScreenTest, ScriptedInputAndShotsOfAHeadlessRun) {

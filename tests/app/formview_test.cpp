@@ -150,9 +150,9 @@ TEST_F(FormViewTest, SizesTheWindowToTheScreenWithTheToolbarAbove) {
     EXPECT_EQ(window_.strip_size, (platform::TSize{kWidth, 22}));
     EXPECT_TRUE(window_.strip_visible);
     EXPECT_TRUE(window_.shown_window);
-    EXPECT_EQ(trace_.Lines(),
-              (std::vector<std::string>{"FormCreate", "TBasePanel.Create", "TDBManager.Create",
-                                        "TProject.Create", "MediaInit"}));
+    EXPECT_EQ(trace_.Lines(), (std::vector<std::string>{
+                                  "FormCreate", "TBasePanel.Create", "TDBManager.Create",
+                                  "TFontPixelManager.Create", "TProject.Create", "MediaInit"}));
 }
 
 TEST_F(FormViewTest, TheSwitchButtonGoesFullScreenAndBack) {

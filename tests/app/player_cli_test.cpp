@@ -108,12 +108,12 @@ TEST(PlayerProcess, TracesTheStartAndTheShutDownOfAGame) {
     const auto run = RunWithoutDisplay(program + " --trace " + test::Quote(player.File("trace")) +
                                        " " + test::Quote(game.path().string()));
     EXPECT_EQ(run.status, 0) << run.out;
-    EXPECT_EQ(
-        TraceLabels(player.Read("trace")),
-        (std::vector<std::string>{"InitDll", "FormCreate", "TBasePanel.Create", "TDBManager.Create",
-                                  "TProject.Create", "MediaInit", "Project.Free", "SysFuncMan.Free",
-                                  "ParamMan.Free", "KisoFinalize", "Bases.Free", "BrimMan.Free",
-                                  "MediaFinal", "ScreenMan.Free", "kisoFinal"}));
+    EXPECT_EQ(TraceLabels(player.Read("trace")),
+              (std::vector<std::string>{
+                  "InitDll", "FormCreate", "TBasePanel.Create", "TDBManager.Create",
+                  "TFontPixelManager.Create", "TProject.Create", "MediaInit", "Project.Free",
+                  "SysFuncMan.Free", "ParamMan.Free", "KisoFinalize", "Bases.Free", "BrimMan.Free",
+                  "MediaFinal", "ScreenMan.Free", "kisoFinal"}));
 }
 
 // Without a display the message box cannot be shown; its text reaches stderr once all the same.
