@@ -204,5 +204,52 @@ TEST_F(Typing, HitsFollowWhatIsDrawn) {
     EXPECT_EQ(page.GlyphAtPoint(15, 3), nullptr);
 }
 
+// The settings a message window saves: every field back, the later ones only from their version.
+TEST(TextSettings, RecordKeepsEveryFieldAndReadsOlderVersions) {
+    TKsWord text;
+    int32_t* const ints[] = {&text.OriginX,
+                             &text.OriginY,
+                             &text.DefaultSize,
+                             &text.TextColor,
+                             &text.PageHeight,
+                             &text.PageWidth,
+                             &text.GlyphQuality,
+                             &text.LineSpacing,
+                             &text.LinkColor,
+                             &text.ActiveLinkColor,
+                             &text.FadeTime,
+                             &text.BorderColor,
+                             &text.Opacity,
+                             &text.CaretX,
+                             &text.CaretY,
+                             &text.Speed,
+                             &text.DefaultShadowColor,
+                             &text.DefaultBorder,
+                             &text.DefaultShadow};
+    int32_t n = 100;
+    for (int32_t* field : ints)
+        *field = n++;
+    text.DefaultFontName = "face";
+    text.Paging = false;
+    text.TypingPaused = true;
+    text.EventsEnabled = true;
+    std::string record;
+    TByteWriter out(record);
+    text.WriteSettings(out);
+    EXPECT_EQ(record.size(), 19u * 4 + 4 + 4 + 3);
+    for (int32_t version : {109, 110, 111}) {
+        TKsWord copy;
+        TByteReader in(record, "settings");
+        copy.ReadSettings(in, version);
+        EXPECT_EQ(in.Remaining(), version >= 111 ? 0u : version == 110 ? 8u : 12u);
+        EXPECT_EQ(copy.DefaultFontName, "face");
+        EXPECT_EQ(copy.Speed, text.Speed);
+        EXPECT_FALSE(copy.Paging);
+        EXPECT_TRUE(copy.TypingPaused && copy.EventsEnabled);
+        EXPECT_EQ(copy.DefaultShadowColor, version >= 110 ? text.DefaultShadowColor : 0);
+        EXPECT_EQ(copy.DefaultShadow, version >= 111 ? text.DefaultShadow : 0);
+    }
+}
+
 }  // namespace
 }  // namespace kiso
