@@ -206,6 +206,28 @@ TEST(Layout, AlignmentIndentAndWidth) {
     EXPECT_EQ(g.text.PageWidth, 96);
 }
 
+// A picture aligned LEFT (only glyph streams hold one) keeps its place at the side; the rows it
+// spans start beside it, and a picture taller than the page stays on its page.
+TEST(Layout, FloatingPicturesPushTheRowsBesideThem) {
+    TLayoutFixture f;
+    f.text.PageWidth = 100;
+    f.text.PageHeight = 30;
+    f.text.ParseMarkup(Lines({"あいうえおかきくけこさし"}));
+    auto picture = std::make_unique<TWdImg>(&f.text);
+    picture->Source = "pic-30x40";
+    picture->VAlign = kAlignLeft;
+    f.text.InsertGlyph(0, std::move(picture));
+    f.text.LayoutPages(f.pages, 0, -1);
+    ASSERT_EQ(f.pages.size(), 2u);
+    const TWdRow& first = *f.pages[0]->Row(0);
+    EXPECT_EQ(first.Children[0]->X, 0);
+    EXPECT_EQ(first.RowLeft, 30);
+    EXPECT_EQ(first.Children[1]->X, 30);  // five characters fit beside the picture
+    EXPECT_EQ(first.GetChildCount(), 6);
+    EXPECT_EQ(f.pages[0]->Row(1)->Children[0]->X, 30);
+    EXPECT_EQ(f.pages[1]->Row(0)->RowLeft, 0);  // the next page starts clear of it
+}
+
 TEST(Layout, CharactersTakeSquareCells) {
     TLayoutFixture f;
     f.text.DefaultBorder = 2;
