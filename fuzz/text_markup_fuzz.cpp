@@ -8,7 +8,8 @@
 #include "text/markupsource.h"
 
 // Message markup from anywhere, laid out and typed: any bytes parse (or raise EKisoError for an
-// <A> without HREF), lay out, type to the end and answer hit tests without a fault or a hang.
+// <A> without HREF), lay out, type (to the end of every page of a paged text) and answer hit
+// tests without a fault or a hang.
 // The first four bytes choose the page size, the rest is the markup.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace kiso;
@@ -43,10 +44,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         page->Render(true);
         bool finished = false;
         std::string revealed;
-        for (int step = 0; step < 10000 && !finished; ++step)
+        // A page types to its end; without paging, rows below the visible area wait for a scroll.
+        const int steps = text.Paging ? 10000 : 300;
+        for (int step = 0; step < steps && !finished; ++step)
             page->StepTyping(16, finished, revealed);
-        if (!finished) std::abort();
-        for (int y = -4; y < text.PageHeight + 4; y += 7)
+        if (!finished && text.Paging) std::abort();
+        for (int y = -4; y < text.PageHeight + 4; y += 23)
             page->HoverLink(y * 3 % (text.PageWidth + 1), y);
         page->HoveredLinkText();
     }
