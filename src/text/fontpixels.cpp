@@ -127,6 +127,9 @@ bool HoldsRows(const platform::TGlyphImage& image, int64_t row_bytes) {
            IsAllowedSurfaceSize(image.width, image.rows);
 }
 
+// Glyphs kept with their composite are at most this large with their border and shadow.
+constexpr int64_t kMaxCompositePixels = 128 * 128;
+
 // A rectangle from 64-bit arithmetic, held within the 32-bit range.
 TRect MakeRect(int64_t left, int64_t top, int64_t width, int64_t height) {
     return {SaturateToInt32(left), SaturateToInt32(top), SaturateToInt32(left + width),
@@ -135,23 +138,22 @@ TRect MakeRect(int64_t left, int64_t top, int64_t width, int64_t height) {
 
 }  // namespace
 
-// How a border stamp of one radius ends at each pixel of the glyph's frame (its box grown by the
-// radius on every side), which depends on the coverage alone. The glyph's box lands at every
-// offset (dx, dy) of the radius but (0, 0), dy outer and dx inner, both from -r to r, so frame
-// pixel (cx, cy) takes coverage (cx - dx, cy - dy) from each. A coverage of 255 sets the pixel
-// whole: only the steps after the last one matter, and after it m stays 255 and the over rule is
-// a plain mix by k. So each pixel keeps the partial coverages that matter, in stamp order.
+// Where a border stamp of one radius last sets each pixel of the glyph's frame (its box grown by
+// the radius on every side) whole, which depends on the coverage alone. The glyph's box lands at
+// every offset (dx, dy) of the radius but (0, 0), dy outer and dx inner, both from -r to r, so
+// frame pixel (cx, cy) takes coverage (cx - dx, cy - dy) from each: offset row dy reads box row
+// cy - dy, and within it window bit j (column cx - r + j) is offset dx = r - j, so high bits come
+// first. A coverage of 255 sets the pixel whole: only the steps after the last one matter, and
+// after it m stays 255 and the over rule is a plain mix by k.
 struct TStampPlan {
-    enum TKind : uint8_t {
-        kUntouched,
-        kAfterFull,  // the pixel is set whole, then mixed by each coverage kept
-        kPartials,   // the over rule with each coverage kept
-    };
+    static constexpr int8_t kNoRow = 127;
     int radius = -1;
     int32_t frame_width = 0;
-    std::vector<uint8_t> kind;
-    std::vector<uint32_t> start;  // of each pixel's coverages; one more entry than pixels
-    std::vector<uint8_t> coverages;
+    // Per frame pixel: the offset row of the last full coverage (kNoRow: none) and its window
+    // bit, and whether any coverage reaches the pixel at all.
+    std::vector<int8_t> last_row;
+    std::vector<int8_t> last_bit;
+    std::vector<uint8_t> reached;
 
     size_t Index(int32_t cx, int32_t cy) const {
         return static_cast<size_t>(cy + radius) * static_cast<size_t>(frame_width) +
@@ -242,41 +244,26 @@ struct TGlyphDrawCache {
         }
     }
 
-    // Row by row: for every frame pixel at once, the last offset row holding a full coverage
-    // (scanning from the end), then each pixel's partial coverages after it.
+    // Row by row, for every frame pixel at once: the last offset row holding a full coverage
+    // (scanning from the end), and whether any coverage is near.
     void PreparePlan(int r) {
         if (plan.radius == r) return;
         std::vector<uint64_t> near_full, near_full_side, near_partial, near_partial_side;
         Near(full, r, near_full, near_full_side);
         Near(partial, r, near_partial, near_partial_side);
         const int32_t fw = width + 2 * r, fh = rows + 2 * r;
+        const size_t pixels = static_cast<size_t>(fw) * static_cast<size_t>(fh);
         plan.radius = r;
         plan.frame_width = fw;
-        plan.kind.assign(static_cast<size_t>(fw) * static_cast<size_t>(fh), TStampPlan::kUntouched);
-        plan.start.assign(plan.kind.size() + 1, 0);
-        plan.coverages.clear();
-        constexpr int kNoRow = 127;
-        std::vector<int8_t> last_row(static_cast<size_t>(fw));
-        std::vector<uint64_t> unresolved(static_cast<size_t>(words)),
-            any_partial(unresolved.size());
+        plan.last_row.assign(pixels, TStampPlan::kNoRow);
+        plan.last_bit.assign(pixels, 0);
+        plan.reached.assign(pixels, 0);
+        std::vector<uint64_t> unresolved(static_cast<size_t>(words)), any(unresolved.size());
         const int len = 2 * r + 1;
-        const uint64_t centre = uint64_t{1} << r;
-        // The partial coverages of offset row dy at pixel (cx, cy) among window bits `select`.
-        const auto add_partials = [&](int32_t cx, int32_t cy, int dy, uint64_t select) {
-            const int32_t by = cy - dy;
-            if (by < 0 || by >= rows) return;
-            uint64_t p = Window(Row(partial, by), cx - r, len) & select;
-            if (dy == 0) p &= ~centre;
-            while (p != 0) {
-                const int j = 63 - std::countl_zero(p);
-                p &= ~(uint64_t{1} << j);
-                plan.coverages.push_back(At(cx - r + j, by));
-            }
-        };
         for (int32_t cy = -r; cy < rows + r; ++cy) {
-            std::fill(last_row.begin(), last_row.end(), static_cast<int8_t>(kNoRow));
+            const size_t line = plan.Index(-r, cy);
             std::fill(unresolved.begin(), unresolved.end(), ~uint64_t{0});
-            std::fill(any_partial.begin(), any_partial.end(), 0);
+            std::fill(any.begin(), any.end(), 0);
             for (int dy = r; dy >= -r; --dy) {
                 const int32_t by = cy - dy;
                 if (by < 0 || by >= rows) continue;
@@ -286,30 +273,18 @@ struct TGlyphDrawCache {
                     for (uint64_t found = f[i] & unresolved[i]; found != 0; found &= found - 1) {
                         const int32_t cx =
                             static_cast<int32_t>(i) * 64 + std::countr_zero(found) - kPadBits;
-                        last_row[static_cast<size_t>(cx + r)] = static_cast<int8_t>(dy);
+                        uint64_t window = Window(Row(full, by), cx - r, len);
+                        if (dy == 0) window &= ~(uint64_t{1} << r);
+                        plan.last_row[line + static_cast<size_t>(cx + r)] = static_cast<int8_t>(dy);
+                        plan.last_bit[line + static_cast<size_t>(cx + r)] =
+                            static_cast<int8_t>(std::countr_zero(window));
                     }
                     unresolved[i] &= ~f[i];
-                    any_partial[i] |= p[i];
+                    any[i] |= f[i] | p[i];
                 }
             }
-            for (int32_t cx = -r; cx < width + r; ++cx) {
-                const size_t index = plan.Index(cx, cy);
-                const int dy = last_row[static_cast<size_t>(cx + r)];
-                if (dy != kNoRow) {
-                    plan.kind[index] = TStampPlan::kAfterFull;
-                    const int32_t by = cy - dy;
-                    uint64_t f = Window(Row(full, by), cx - r, len);
-                    if (dy == 0) f &= ~centre;
-                    add_partials(cx, cy, dy, (uint64_t{1} << std::countr_zero(f)) - 1);
-                    for (int later = dy + 1; later <= r; ++later)
-                        add_partials(cx, cy, later, ~uint64_t{0});
-                } else if (Bit(any_partial.data(), cx)) {
-                    plan.kind[index] = TStampPlan::kPartials;
-                    for (int any = -r; any <= r; ++any)
-                        add_partials(cx, cy, any, ~uint64_t{0});
-                }
-                plan.start[index + 1] = static_cast<uint32_t>(plan.coverages.size());
-            }
+            for (int32_t cx = -r; cx < width + r; ++cx)
+                plan.reached[line + static_cast<size_t>(cx + r)] = Bit(any.data(), cx) ? 1 : 0;
         }
     }
 
@@ -358,30 +333,53 @@ inline void Over(uint32_t& c, uint32_t& m, uint32_t x, uint32_t k) {
     }
 }
 
-// The plan's kind at a pixel, for a stamp whose box lands at `box`.
-uint8_t StampKind(const TDrawCache& g, const TRect& box, int32_t x, int32_t y) {
+// The plan's entry for a pixel of a stamp whose box lands at `box`, or none out of its reach.
+const TStampPlan* StampAt(const TDrawCache& g, const TRect& box, int32_t x, int32_t y,
+                          size_t& index) {
     const int r = g.plan.radius;
     const int32_t cx = x - box.Left, cy = y - box.Top;
-    if (cx < -r || cy < -r || cx >= g.width + r || cy >= g.rows + r) return TStampPlan::kUntouched;
-    return g.plan.kind[g.plan.Index(cx, cy)];
+    if (cx < -r || cy < -r || cx >= g.width + r || cy >= g.rows + r) return nullptr;
+    index = g.plan.Index(cx, cy);
+    return g.plan.reached[index] != 0 ? &g.plan : nullptr;
+}
+
+// Applies the partial coverages of offset row dy at frame pixel (cx, cy) among the window bits
+// `select`, in stamp order.
+template <class Apply>
+void ForPartials(const TDrawCache& g, int32_t cx, int32_t cy, int dy, uint64_t select,
+                 Apply apply) {
+    const int r = g.plan.radius;
+    const int32_t by = cy - dy;
+    if (by < 0 || by >= g.rows) return;
+    uint64_t p = TDrawCache::Window(g.Row(g.partial, by), cx - r, 2 * r + 1) & select;
+    if (dy == 0) p &= ~(uint64_t{1} << r);
+    while (p != 0) {
+        const int j = 63 - std::countl_zero(p);
+        p &= ~(uint64_t{1} << j);
+        apply(g.At(cx - r + j, by));
+    }
 }
 
 template <class Px>
-[[gnu::always_inline]] inline void Stamp(const TDrawCache& g, const TRect& box, int32_t x,
-                                         int32_t y, uint32_t color, uint32_t& c, uint32_t& m) {
-    const uint8_t kind = StampKind(g, box, x, y);
-    if (kind == TStampPlan::kUntouched) return;
-    const size_t index = g.plan.Index(x - box.Left, y - box.Top);
-    const uint8_t* k = g.plan.coverages.data() + g.plan.start[index];
-    const uint8_t* end = g.plan.coverages.data() + g.plan.start[index + 1];
-    if (kind == TStampPlan::kAfterFull) {
+void Stamp(const TDrawCache& g, const TRect& box, int32_t x, int32_t y, uint32_t color, uint32_t& c,
+           uint32_t& m) {
+    size_t index = 0;
+    const TStampPlan* plan = StampAt(g, box, x, y, index);
+    if (!plan) return;
+    const int r = plan->radius;
+    const int32_t cx = x - box.Left, cy = y - box.Top;
+    const int last = plan->last_row[index];
+    if (last != TStampPlan::kNoRow) {
         c = color;
         m = 255;
-        for (; k != end; ++k)
-            c = Px::Mix(c, color, *k);
+        const auto mix = [&](uint32_t k) { c = Px::Mix(c, color, k); };
+        ForPartials(g, cx, cy, last, (uint64_t{1} << plan->last_bit[index]) - 1, mix);
+        for (int dy = last + 1; dy <= r; ++dy)
+            ForPartials(g, cx, cy, dy, ~uint64_t{0}, mix);
     } else {
-        for (; k != end; ++k)
-            OverPartial<Px>(c, m, color, *k);
+        const auto over = [&](uint32_t k) { OverPartial<Px>(c, m, color, k); };
+        for (int dy = -r; dy <= r; ++dy)
+            ForPartials(g, cx, cy, dy, ~uint64_t{0}, over);
     }
 }
 
@@ -390,8 +388,11 @@ bool SetsWhole(const TDrawCache& g, const TOp& op, int32_t x, int32_t y) {
     switch (op.kind) {
         case TOpKind::Bar:
             return Contains(op.rect, x, y);
-        case TOpKind::Stamp:
-            return StampKind(g, op.rect, x, y) == TStampPlan::kAfterFull;
+        case TOpKind::Stamp: {
+            size_t index = 0;
+            const TStampPlan* plan = StampAt(g, op.rect, x, y, index);
+            return plan && plan->last_row[index] != TStampPlan::kNoRow;
+        }
         case TOpKind::SolidMax:
         case TOpKind::Over:
             return g.CoverageIn(op.rect, x, y) == 255;
@@ -405,8 +406,8 @@ bool SetsWhole(const TDrawCache& g, const TOp& op, int32_t x, int32_t y) {
 
 // Runs the steps on one pixel; true when the result does not depend on what the pixel held.
 template <class Px>
-[[gnu::always_inline]] inline bool ApplyOps(const TDrawCache& g, const TOps& ops, int32_t x,
-                                            int32_t y, uint32_t& c, uint32_t& m) {
+bool ApplyOps(const TDrawCache& g, const TOps& ops, int32_t x, int32_t y, uint32_t& c,
+              uint32_t& m) {
     // Nothing before the last step that sets the pixel whole shows: start there.
     int first = ops.count - 1;
     while (first >= 0 && !SetsWhole(g, ops.op[static_cast<size_t>(first)], x, y))
@@ -522,8 +523,11 @@ void ComposeIn(TCustomDIBX& color, TCustomDIBX& mask, const TRect& region, TDraw
         ops.op[static_cast<size_t>(i)].second &= Px::kColorBits;
     }
     if (ops.radius > 0) g.PreparePlan(ops.radius);
-    // A glyph without border and shadow is one cheap step; bars depend on the cell.
-    const bool use_composite = !ops.has_bars && (key.border > 0 || key.shadow > 0);
+    // A glyph without border and shadow is one cheap step; bars depend on the cell; a composite
+    // of a very large glyph would hold too much memory for the time it saves.
+    const int64_t pixels = int64_t{area.Right - area.Left} * (area.Bottom - area.Top);
+    const bool use_composite =
+        !ops.has_bars && (key.border > 0 || key.shadow > 0) && pixels <= kMaxCompositePixels;
     if (use_composite && (!g.composite_made || !(g.key == key))) {
         MakeComposite<Px>(g, ops, area);
         g.composite_made = true;
