@@ -588,6 +588,8 @@ void TFontPixel::DrawInto(TCustomDIBX& color, TCustomDIBX& mask, TRect& area, ui
                 ops.Add(TOpKind::Bar,
                         MakeRect(L + prev_cut, T + H - 2 * b - u, W - prev_cut, 2 * b + u),
                         shadow_color);
+            // Without a border the shadow's coverage goes into the mask as a maximum: a plain
+            // copy would also write the empty corners of its box over earlier glyphs.
             if (b == 0)
                 ops.Add(TOpKind::SolidMax, MakeRect(gx + d, gy + d, w, h), shadow_color);
             else
