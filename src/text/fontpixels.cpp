@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <span>
+#include <type_traits>
 
 #include "base/cp932.h"
 #include "platform/fontbackend.h"
@@ -107,16 +108,12 @@ struct TOps {
     int count = 0;
     int radius = 0;
     bool has_bars = false;
-    // The two-colour step sets a pixel whole wherever the glyph covers it: the steps before it
-    // need not run there.
-    int overwrite = -1;
 
     void Add(TOpKind kind, const TRect& rect, uint32_t color, uint32_t second = 0) {
         if (kind == TOpKind::Bar || kind == TOpKind::MaskBar) {
             if (IsEmpty(rect)) return;
             has_bars = true;
         }
-        if (kind == TOpKind::TwoColour) overwrite = count;
         op[static_cast<size_t>(count++)] = {kind, rect, color, second};
     }
 };
@@ -130,6 +127,9 @@ bool HoldsRows(const platform::TGlyphImage& image, int64_t row_bytes) {
            IsAllowedSurfaceSize(image.width, image.rows);
 }
 
+// Glyphs kept with their composite are at most this large with their border and shadow.
+constexpr int64_t kMaxCompositePixels = 128 * 128;
+
 // A rectangle from 64-bit arithmetic, held within the 32-bit range.
 TRect MakeRect(int64_t left, int64_t top, int64_t width, int64_t height) {
     return {SaturateToInt32(left), SaturateToInt32(top), SaturateToInt32(left + width),
@@ -138,9 +138,34 @@ TRect MakeRect(int64_t left, int64_t top, int64_t width, int64_t height) {
 
 }  // namespace
 
+// Where a border stamp of one radius last sets each pixel of the glyph's frame (its box grown by
+// the radius on every side) whole, which depends on the coverage alone. The glyph's box lands at
+// every offset (dx, dy) of the radius but (0, 0), dy outer and dx inner, both from -r to r, so
+// frame pixel (cx, cy) takes coverage (cx - dx, cy - dy) from each: offset row dy reads box row
+// cy - dy, and within it window bit j (column cx - r + j) is offset dx = r - j, so high bits come
+// first. A coverage of 255 sets the pixel whole: only the steps after the last one matter, and
+// after it m stays 255 and the over rule is a plain mix by k.
+struct TStampPlan {
+    static constexpr int8_t kNoRow = 127;
+    int radius = -1;
+    int32_t frame_width = 0;
+    // Per frame pixel: the offset row of the last full coverage (kNoRow: none) and its window
+    // bit, and whether any coverage reaches the pixel at all.
+    std::vector<int8_t> last_row;
+    std::vector<int8_t> last_bit;
+    std::vector<uint8_t> reached;
+
+    size_t Index(int32_t cx, int32_t cy) const {
+        return static_cast<size_t>(cy + radius) * static_cast<size_t>(frame_width) +
+               static_cast<size_t>(cx + radius);
+    }
+};
+
 // The coverage in the forms compositing reads it, and the last composite drawn on clean ground.
 struct TGlyphDrawCache {
-    static constexpr int kPadBits = 64;  // zero bits before column 0: windows start up to 2r left
+    // Bit rows keep this many zero bits before column 0, and room after the last column, so that
+    // windows and neighbourhoods of up to kMaxBorder columns either side never leave them.
+    static constexpr int kPadBits = 64;
 
     const TDIBX* source = nullptr;
     int32_t width = 0;
@@ -149,10 +174,12 @@ struct TGlyphDrawCache {
     int32_t words = 0;              // of a bit row
     std::vector<uint64_t> full;     // coverage 255
     std::vector<uint64_t> partial;  // coverage 1-254
+    TStampPlan plan;                // for the border radius last used
 
     // What a glyph drawn without bars leaves on pixels whose mask was 0, which is then the same
-    // whatever the colour there was (mask 0: the pixel stays as it was). Pages are drawn on
-    // cleared surfaces, so most pixels of a redraw come from here.
+    // whatever the colour there was (mask 0: the pixel stays as it was), and which pixels it sets
+    // whole whatever they held. Pages are drawn on cleared surfaces, so most pixels of a redraw
+    // come from here.
     struct TKey {
         int bits = 0;
         int32_t border = 0;
@@ -165,6 +192,7 @@ struct TGlyphDrawCache {
     int32_t composite_width = 0;
     std::vector<uint32_t> composite_color;
     std::vector<uint8_t> composite_mask;
+    std::vector<uint8_t> composite_whole;
 
     uint8_t At(int32_t x, int32_t y) const {
         return coverage[static_cast<size_t>(y) * static_cast<size_t>(width) +
@@ -174,8 +202,11 @@ struct TGlyphDrawCache {
         if (!Contains(box, x, y)) return 0;
         return At(x - box.Left, y - box.Top);
     }
+    const uint64_t* Row(const std::vector<uint64_t>& bits, int32_t y) const {
+        return bits.data() + static_cast<size_t>(y) * static_cast<size_t>(words);
+    }
 
-    // Bits first .. first + len - 1 (len <= 63) of a bit row, first >= -kPadBits.
+    // Bits first .. first + len - 1 (len <= 63) of a bit row.
     static uint64_t Window(const uint64_t* row, int32_t first, int len) {
         const int bit = first + kPadBits;
         const int shift = bit & 63;
@@ -184,19 +215,17 @@ struct TGlyphDrawCache {
         if (shift != 0) v |= word[1] << (64 - shift);
         return v & ((uint64_t{1} << len) - 1);
     }
-    const uint64_t* FullRow(int32_t y) const {
-        return full.data() + static_cast<size_t>(y) * words;
-    }
-    const uint64_t* PartialRow(int32_t y) const {
-        return partial.data() + static_cast<size_t>(y) * words;
+    static bool Bit(const uint64_t* row, int32_t col) {
+        const int bit = col + kPadBits;
+        return (row[bit >> 6] >> (bit & 63) & 1) != 0;
     }
 
     void Make(const TDIBX& bitmap) {
         source = &bitmap;
         width = bitmap.GetBitCount() == 8 ? bitmap.Width() : 0;
         rows = width > 0 ? bitmap.Height() : 0;
+        plan.radius = -1;
         composite_made = false;
-        // Room for windows reaching 2 * kMaxBorder + 1 bits past the last column.
         words = (width + 2 * kPadBits + 63) / 64 + 1;
         coverage.assign(static_cast<size_t>(width) * static_cast<size_t>(rows), 0);
         full.assign(static_cast<size_t>(words) * static_cast<size_t>(rows), 0);
@@ -209,9 +238,77 @@ struct TGlyphDrawCache {
                 if (row[x] == 0) continue;
                 auto& bits = row[x] == 255 ? full : partial;
                 const int bit = x + kPadBits;
-                bits[static_cast<size_t>(y) * words + static_cast<size_t>(bit >> 6)] |=
-                    uint64_t{1} << (bit & 63);
+                bits[static_cast<size_t>(y) * static_cast<size_t>(words) +
+                     static_cast<size_t>(bit >> 6)] |= uint64_t{1} << (bit & 63);
             }
+        }
+    }
+
+    // Row by row, for every frame pixel at once: the last offset row holding a full coverage
+    // (scanning from the end), and whether any coverage is near.
+    void PreparePlan(int r) {
+        if (plan.radius == r) return;
+        std::vector<uint64_t> near_full, near_full_side, near_partial, near_partial_side;
+        Near(full, r, near_full, near_full_side);
+        Near(partial, r, near_partial, near_partial_side);
+        const int32_t fw = width + 2 * r, fh = rows + 2 * r;
+        const size_t pixels = static_cast<size_t>(fw) * static_cast<size_t>(fh);
+        plan.radius = r;
+        plan.frame_width = fw;
+        plan.last_row.assign(pixels, TStampPlan::kNoRow);
+        plan.last_bit.assign(pixels, 0);
+        plan.reached.assign(pixels, 0);
+        std::vector<uint64_t> unresolved(static_cast<size_t>(words)), any(unresolved.size());
+        const int len = 2 * r + 1;
+        for (int32_t cy = -r; cy < rows + r; ++cy) {
+            const size_t line = plan.Index(-r, cy);
+            std::fill(unresolved.begin(), unresolved.end(), ~uint64_t{0});
+            std::fill(any.begin(), any.end(), 0);
+            for (int dy = r; dy >= -r; --dy) {
+                const int32_t by = cy - dy;
+                if (by < 0 || by >= rows) continue;
+                const uint64_t* f = Row(dy == 0 ? near_full_side : near_full, by);
+                const uint64_t* p = Row(dy == 0 ? near_partial_side : near_partial, by);
+                for (size_t i = 0; i < unresolved.size(); ++i) {
+                    for (uint64_t found = f[i] & unresolved[i]; found != 0; found &= found - 1) {
+                        const int32_t cx =
+                            static_cast<int32_t>(i) * 64 + std::countr_zero(found) - kPadBits;
+                        uint64_t window = Window(Row(full, by), cx - r, len);
+                        if (dy == 0) window &= ~(uint64_t{1} << r);
+                        plan.last_row[line + static_cast<size_t>(cx + r)] = static_cast<int8_t>(dy);
+                        plan.last_bit[line + static_cast<size_t>(cx + r)] =
+                            static_cast<int8_t>(std::countr_zero(window));
+                    }
+                    unresolved[i] &= ~f[i];
+                    any[i] |= f[i] | p[i];
+                }
+            }
+            for (int32_t cx = -r; cx < width + r; ++cx)
+                plan.reached[line + static_cast<size_t>(cx + r)] = Bit(any.data(), cx) ? 1 : 0;
+        }
+    }
+
+    // Bit c of a row of `to` is set when the row of `from` has a bit within r columns of c; `side`
+    // leaves column c itself out.
+    void Near(const std::vector<uint64_t>& from, int r, std::vector<uint64_t>& to,
+              std::vector<uint64_t>& side) const {
+        to.assign(from.size(), 0);
+        side.assign(from.size(), 0);
+        for (size_t y = 0; y < static_cast<size_t>(rows); ++y) {
+            const uint64_t* src = from.data() + y * static_cast<size_t>(words);
+            uint64_t* all = to.data() + y * static_cast<size_t>(words);
+            uint64_t* aside = side.data() + y * static_cast<size_t>(words);
+            for (int k = 1; k <= r; ++k) {
+                for (int32_t i = 0; i < words; ++i) {
+                    // Bit c takes bits c + k and c - k.
+                    uint64_t v = src[i] >> k | src[i] << k;
+                    if (i + 1 < words) v |= src[i + 1] << (64 - k);
+                    if (i > 0) v |= src[i - 1] >> (64 - k);
+                    aside[i] |= v;
+                }
+            }
+            for (int32_t i = 0; i < words; ++i)
+                all[i] = aside[i] | src[i];
         }
     }
 };
@@ -236,57 +333,87 @@ inline void Over(uint32_t& c, uint32_t& m, uint32_t x, uint32_t k) {
     }
 }
 
-// The border stamp at one pixel: the glyph's box lands at (0, 0) offset by every (dx, dy) of
-// the radius, dy outer and dx inner, both from -r to r, so pixel (cx, cy) of the box's frame
-// takes coverage (cx - dx, cy - dy) from each. A coverage of 255 sets the pixel whole, so only
-// the steps after the last one matter, and after it m stays 255 and the over rule is a plain
-// mix by k.
-template <class Px>
-void Stamp(const TDrawCache& g, int r, int32_t cx, int32_t cy, uint32_t x, uint32_t& c,
-           uint32_t& m) {
-    if (cx < -r || cy < -r || cx >= g.width + r || cy >= g.rows + r) return;
-    const int len = 2 * r + 1;
-    const int32_t first = cx - r;  // window bit j is column first + j, offset dx = r - j
-    const uint64_t centre = uint64_t{1} << r;
-    const auto window = [&](const uint64_t* row, int dy) {
-        const uint64_t bits = TDrawCache::Window(row, first, len);
-        return dy == 0 ? bits & ~centre : bits;
-    };
-    // Partial coverages of offset row dy among `select`, in stamp order (high bits first).
-    const auto for_partials = [&](int dy, uint64_t select, auto apply) {
-        const int32_t by = cy - dy;
-        if (by < 0 || by >= g.rows) return;
-        for (uint64_t p = window(g.PartialRow(by), dy) & select; p != 0;) {
-            const int j = 63 - std::countl_zero(p);
-            p &= ~(uint64_t{1} << j);
-            apply(g.At(first + j, by));
-        }
-    };
-    for (int dy = r; dy >= -r; --dy) {
-        const int32_t by = cy - dy;
-        if (by < 0 || by >= g.rows) continue;
-        const uint64_t f = window(g.FullRow(by), dy);
-        if (f == 0) continue;
-        c = x;
-        m = 255;
-        const auto mix = [&](uint32_t k) { c = Px::Mix(c, x, k); };
-        for_partials(dy, (uint64_t{1} << std::countr_zero(f)) - 1, mix);
-        for (int later = dy + 1; later <= r; ++later)
-            for_partials(later, ~uint64_t{0}, mix);
-        return;
+// The plan's entry for a pixel of a stamp whose box lands at `box`, or none out of its reach.
+const TStampPlan* StampAt(const TDrawCache& g, const TRect& box, int32_t x, int32_t y,
+                          size_t& index) {
+    const int r = g.plan.radius;
+    const int32_t cx = x - box.Left, cy = y - box.Top;
+    if (cx < -r || cy < -r || cx >= g.width + r || cy >= g.rows + r) return nullptr;
+    index = g.plan.Index(cx, cy);
+    return g.plan.reached[index] != 0 ? &g.plan : nullptr;
+}
+
+// Applies the partial coverages of offset row dy at frame pixel (cx, cy) among the window bits
+// `select`, in stamp order.
+template <class Apply>
+void ForPartials(const TDrawCache& g, int32_t cx, int32_t cy, int dy, uint64_t select,
+                 Apply apply) {
+    const int r = g.plan.radius;
+    const int32_t by = cy - dy;
+    if (by < 0 || by >= g.rows) return;
+    uint64_t p = TDrawCache::Window(g.Row(g.partial, by), cx - r, 2 * r + 1) & select;
+    if (dy == 0) p &= ~(uint64_t{1} << r);
+    while (p != 0) {
+        const int j = 63 - std::countl_zero(p);
+        p &= ~(uint64_t{1} << j);
+        apply(g.At(cx - r + j, by));
     }
-    const auto over = [&](uint32_t k) { OverPartial<Px>(c, m, x, k); };
-    for (int dy = -r; dy <= r; ++dy)
-        for_partials(dy, ~uint64_t{0}, over);
 }
 
 template <class Px>
-void ApplyOps(const TDrawCache& g, const TOps& ops, int32_t x, int32_t y, uint32_t& c,
+void Stamp(const TDrawCache& g, const TRect& box, int32_t x, int32_t y, uint32_t color, uint32_t& c,
+           uint32_t& m) {
+    size_t index = 0;
+    const TStampPlan* plan = StampAt(g, box, x, y, index);
+    if (!plan) return;
+    const int r = plan->radius;
+    const int32_t cx = x - box.Left, cy = y - box.Top;
+    const int last = plan->last_row[index];
+    if (last != TStampPlan::kNoRow) {
+        c = color;
+        m = 255;
+        const auto mix = [&](uint32_t k) { c = Px::Mix(c, color, k); };
+        ForPartials(g, cx, cy, last, (uint64_t{1} << plan->last_bit[index]) - 1, mix);
+        for (int dy = last + 1; dy <= r; ++dy)
+            ForPartials(g, cx, cy, dy, ~uint64_t{0}, mix);
+    } else {
+        const auto over = [&](uint32_t k) { OverPartial<Px>(c, m, color, k); };
+        for (int dy = -r; dy <= r; ++dy)
+            ForPartials(g, cx, cy, dy, ~uint64_t{0}, over);
+    }
+}
+
+// Whether a step sets the pixel whole, whatever it held.
+bool SetsWhole(const TDrawCache& g, const TOp& op, int32_t x, int32_t y) {
+    switch (op.kind) {
+        case TOpKind::Bar:
+            return Contains(op.rect, x, y);
+        case TOpKind::Stamp: {
+            size_t index = 0;
+            const TStampPlan* plan = StampAt(g, op.rect, x, y, index);
+            return plan && plan->last_row[index] != TStampPlan::kNoRow;
+        }
+        case TOpKind::SolidMax:
+        case TOpKind::Over:
+            return g.CoverageIn(op.rect, x, y) == 255;
+        case TOpKind::TwoColour:
+            return g.CoverageIn(op.rect, x, y) != 0;
+        case TOpKind::MaskBar:
+            break;
+    }
+    return false;
+}
+
+// Runs the steps on one pixel; true when the result does not depend on what the pixel held.
+template <class Px>
+bool ApplyOps(const TDrawCache& g, const TOps& ops, int32_t x, int32_t y, uint32_t& c,
               uint32_t& m) {
-    int first = 0;
-    if (ops.overwrite >= 0 && g.CoverageIn(ops.op[ops.overwrite].rect, x, y) != 0)
-        first = ops.overwrite;
-    for (int i = first; i < ops.count; ++i) {
+    // Nothing before the last step that sets the pixel whole shows: start there.
+    int first = ops.count - 1;
+    while (first >= 0 && !SetsWhole(g, ops.op[static_cast<size_t>(first)], x, y))
+        --first;
+    const bool whole = first >= 0;
+    for (int i = std::max(first, 0); i < ops.count; ++i) {
         const TOp& op = ops.op[static_cast<size_t>(i)];
         switch (op.kind) {
             case TOpKind::Bar:
@@ -299,7 +426,7 @@ void ApplyOps(const TDrawCache& g, const TOps& ops, int32_t x, int32_t y, uint32
                 if (Contains(op.rect, x, y)) m = 255;
                 break;
             case TOpKind::Stamp:
-                Stamp<Px>(g, ops.radius, x - op.rect.Left, y - op.rect.Top, op.color, c, m);
+                Stamp<Px>(g, op.rect, x, y, op.color, c, m);
                 break;
             case TOpKind::SolidMax:
                 if (const uint32_t k = g.CoverageIn(op.rect, x, y); k != 0) {
@@ -318,6 +445,7 @@ void ApplyOps(const TDrawCache& g, const TOps& ops, int32_t x, int32_t y, uint32
                 break;
         }
     }
+    return whole;
 }
 
 template <class Px>
@@ -326,41 +454,61 @@ void MakeComposite(TDrawCache& g, const TOps& ops, const TRect& area) {
     g.composite_width = w;
     g.composite_color.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
     g.composite_mask.assign(g.composite_color.size(), 0);
+    g.composite_whole.assign(g.composite_color.size(), 0);
     size_t i = 0;
     for (int32_t y = area.Top; y < area.Bottom; ++y) {
         for (int32_t x = area.Left; x < area.Right; ++x, ++i) {
             uint32_t c = 0, m = 0;
-            ApplyOps<Px>(g, ops, x, y, c, m);
+            g.composite_whole[i] = ApplyOps<Px>(g, ops, x, y, c, m);
             g.composite_color[i] = c;
             g.composite_mask[i] = static_cast<uint8_t>(m);
         }
     }
 }
 
-// Runs the steps on every pixel of `region`; where the mask is 0 and a composite is given, the
-// pixel comes from the composite made for `area`.
+template <class Px>
+using TStored = std::conditional_t<Px::kBytes == 4, uint32_t, uint16_t>;
+
+// Runs the steps on every pixel of `region`. With the composite (made for `area`), pixels it
+// does not touch are left alone (no step reaches them, whatever they hold), and pixels whose
+// mask is 0 or which the glyph sets whole take it; the steps run on the others only.
 template <class Px>
 void Compose(TCustomDIBX& color, TCustomDIBX& mask, const TRect& region, const TDrawCache& g,
              const TOps& ops, const TRect& area, bool use_composite) {
+    uint8_t* color_origin = color.LockPixels(region.Left, region.Top);
+    uint8_t* mask_origin = mask.LockPixels(region.Left, region.Top);
+    if (!color_origin || !mask_origin) return;
+    const int64_t color_pitch = color.Pitch(), mask_pitch = mask.Pitch();
+    const int32_t n = region.Right - region.Left;
     for (int32_t y = region.Top; y < region.Bottom; ++y) {
-        uint8_t* crow = color.LockPixels(region.Left, y);
-        uint8_t* mrow = mask.LockPixels(region.Left, y);
-        if (!crow || !mrow) continue;
+        auto* pixels =
+            reinterpret_cast<TStored<Px>*>(color_origin + (y - region.Top) * color_pitch);
+        uint8_t* masks = mask_origin + (y - region.Top) * mask_pitch;
+        const auto steps = [&](int32_t i) {
+            uint32_t c = pixels[i] & Px::kColorBits, m = masks[i];
+            ApplyOps<Px>(g, ops, region.Left + i, y, c, m);
+            pixels[i] = static_cast<TStored<Px>>(c);
+            masks[i] = static_cast<uint8_t>(m);
+        };
+        if (!use_composite) {
+            for (int32_t i = 0; i < n; ++i)
+                steps(i);
+            continue;
+        }
         const size_t line =
-            static_cast<size_t>(y - area.Top) * static_cast<size_t>(g.composite_width);
-        for (int32_t x = region.Left; x < region.Right; ++x, crow += Px::kBytes, ++mrow) {
-            if (use_composite && *mrow == 0) {
-                const size_t i = line + static_cast<size_t>(x - area.Left);
-                if (g.composite_mask[i] != 0) {
-                    StorePixel(crow, Px::kBytes, g.composite_color[i]);
-                    *mrow = g.composite_mask[i];
-                }
-                continue;
+            static_cast<size_t>(y - area.Top) * static_cast<size_t>(g.composite_width) +
+            static_cast<size_t>(region.Left - area.Left);
+        const uint32_t* colors = &g.composite_color[line];
+        const uint8_t* composite_masks = &g.composite_mask[line];
+        const uint8_t* whole = &g.composite_whole[line];
+        for (int32_t i = 0; i < n; ++i) {
+            if (composite_masks[i] == 0) continue;
+            if (masks[i] == 0 || whole[i] != 0) {
+                pixels[i] = static_cast<TStored<Px>>(colors[i]);
+                masks[i] = composite_masks[i];
+            } else {
+                steps(i);
             }
-            uint32_t c = LoadPixel(crow, Px::kBytes) & Px::kColorBits, m = *mrow;
-            ApplyOps<Px>(g, ops, x, y, c, m);
-            StorePixel(crow, Px::kBytes, c);
-            *mrow = static_cast<uint8_t>(m);
         }
     }
     color.UnlockPixels();
@@ -374,8 +522,12 @@ void ComposeIn(TCustomDIBX& color, TCustomDIBX& mask, const TRect& region, TDraw
         ops.op[static_cast<size_t>(i)].color &= Px::kColorBits;
         ops.op[static_cast<size_t>(i)].second &= Px::kColorBits;
     }
-    // A glyph without border and shadow is one cheap step; bars depend on the cell.
-    const bool use_composite = !ops.has_bars && (key.border > 0 || key.shadow > 0);
+    if (ops.radius > 0) g.PreparePlan(ops.radius);
+    // A glyph without border and shadow is one cheap step; bars depend on the cell; a composite
+    // of a very large glyph would hold too much memory for the time it saves.
+    const int64_t pixels = int64_t{area.Right - area.Left} * (area.Bottom - area.Top);
+    const bool use_composite =
+        !ops.has_bars && (key.border > 0 || key.shadow > 0) && pixels <= kMaxCompositePixels;
     if (use_composite && (!g.composite_made || !(g.key == key))) {
         MakeComposite<Px>(g, ops, area);
         g.composite_made = true;
@@ -436,6 +588,8 @@ void TFontPixel::DrawInto(TCustomDIBX& color, TCustomDIBX& mask, TRect& area, ui
                 ops.Add(TOpKind::Bar,
                         MakeRect(L + prev_cut, T + H - 2 * b - u, W - prev_cut, 2 * b + u),
                         shadow_color);
+            // Without a border the shadow's coverage goes into the mask as a maximum: a plain
+            // copy would also write the empty corners of its box over earlier glyphs.
             if (b == 0)
                 ops.Add(TOpKind::SolidMax, MakeRect(gx + d, gy + d, w, h), shadow_color);
             else

@@ -2,6 +2,7 @@
 // reference the drawing code must match on random ground at every depth.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <random>
@@ -289,8 +290,10 @@ TEST(GlyphDraw, MatchesTheStepsDoneOneAfterAnother) {
         const int bits = depths[round % 3];
         const uint16_t code = codes[rng() % 5];
         const uint8_t style = styles[rng() % 4];
-        const int size = 8 + static_cast<int>(rng() % 20);
-        const int b = static_cast<int>(rng() % 5), d = static_cast<int>(rng() % 4);
+        // Every tenth round a border beyond the widest drawn (31), on a small glyph.
+        const bool widest = round % 10 == 9;
+        const int size = widest ? 8 : 8 + static_cast<int>(rng() % 20);
+        const int b = widest ? 40 : static_cast<int>(rng() % 5), d = static_cast<int>(rng() % 4);
         const bool next = rng() % 2, prev = rng() % 2;
         cache.SetQuality(static_cast<int32_t>(rng() % 4));
         const TFontPixel* g = cache.GetGlyph(code, kFace, style, size);
@@ -323,7 +326,8 @@ TEST(GlyphDraw, MatchesTheStepsDoneOneAfterAnother) {
              {TRect{4, 6, 4 + size + 2, 6 + size + 4}, TRect{11, 9, 11 + size, 9 + size + 6}}) {
             TRect got_area, want_area;
             g->DrawInto(got.color, got.mask, got_area, sc, bc, tc, next, prev, d, b, cell);
-            reference.Draw(*g, abc, want_area, sc, bc, tc, next, prev, d, b, cell);
+            reference.Draw(*g, abc, want_area, sc, bc, tc, next, prev, d,
+                           std::min(b, TFontPixel::kMaxBorder), cell);
             const std::string what = "round " + std::to_string(round) + " code " +
                                      std::to_string(code) + " bits " + std::to_string(bits);
             ASSERT_EQ(got_area, want_area) << what;

@@ -67,7 +67,7 @@ TEST(RealFont, EveryMaskStaysInItsCellAndNarrowGlyphsAreCentred) {
     }
 }
 
-// A strip of the glyphs with border and shadow for people to look at:
+// A strip of the glyphs with border, shadow and underline for people to look at:
 // <build>/bin/text-glyphs.png.
 TEST(RealFont, WritesAPictureOfBorderedGlyphs) {
     auto fonts = platform::OpenFreeTypeFonts();
@@ -89,7 +89,9 @@ TEST(RealFont, WritesAPictureOfBorderedGlyphs) {
             image.pixels.push_back(color.GetPixel(x, y) | mask.GetPixel(x, y) << 24);
     }
     const char* dir = std::getenv("KISO_BIN_DIR");
-    const std::filesystem::path out = std::filesystem::path(dir ? dir : ".") / "text-glyphs.png";
+    const std::filesystem::path out =
+        (dir ? std::filesystem::path(dir) : std::filesystem::temp_directory_path()) /
+        "text-glyphs.png";
     std::ofstream(out, std::ios::binary) << EncodePng(image);
     EXPECT_TRUE(std::filesystem::exists(out));
 }
