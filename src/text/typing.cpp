@@ -69,6 +69,12 @@ void TWdPage::StepTyping(int32_t delta, bool& finished_now, std::string& reveale
         Timer = HoldInt32(int64_t{Timer} - delta);
         while (RowCursor < RowCount() && Timer <= 0 &&
                int64_t{Row(RowCursor)->Y} - EffectiveScroll() <= text.PageHeight) {
+            // A row whose glyphs were freed under it has nothing left to show.
+            if (!CursorGlyph()) {
+                GlyphCursor = 0;
+                ++RowCursor;
+                continue;
+            }
             TWdGlyph& g = *CursorGlyph();
             g.SetAlpha(0);
             Timer = HoldInt32(Timer + WaitCost(g.GetWait(), text.Speed));

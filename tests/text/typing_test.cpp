@@ -191,6 +191,19 @@ TEST_F(Typing, HoveringALinkHighlightsItFromItsFirstGlyphOnTheLine) {
     EXPECT_EQ(page.HoveredLinkText(), "");
 }
 
+TEST_F(Typing, APageOutlivingItsGlyphsTypesNothing) {
+    TWdPage& page = Layout("ab<BR>cd");
+    Step();
+    text.ClearGlyphs();
+    EXPECT_EQ(page.Row(0)->GetChildCount(), 0);
+    std::string revealed;
+    for (int i = 0; i < 5; ++i)
+        revealed += Step();
+    EXPECT_EQ(revealed, "");
+    EXPECT_FALSE(page.IsTyping());
+    EXPECT_EQ(page.GlyphAtPoint(3, 3), nullptr);
+}
+
 TEST_F(Typing, HitsFollowWhatIsDrawn) {
     TWdPage& page = Layout("ab<BR>cd");
     page.SetAlphaAll(255);
