@@ -98,6 +98,7 @@ void TEngine::InitImages() {
         *brim_man_, [this](std::string_view name) { return files_.VfmExists(name); });
     text_context_.pictures = text_pictures_.get();
     text_context_.bit_depth = screen_man_ ? screen_man_->PixelDepth() : 32;
+    image_context_.text = &text_context_;
 }
 
 void TEngine::MediaInit() {

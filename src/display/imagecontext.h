@@ -10,11 +10,14 @@ namespace kiso {
 
 class TKisoBaseList;
 class TKisoParser;
+struct TTextContext;
 
 // What the picture kinds of a base list need from the engine: the image cache, the time the
-// current frame advances by, and a way to run an expression for a value.
+// current frame advances by, and a way to run an expression for a value; and what the text kinds
+// (message windows, captions) draw with.
 struct TImageContext {
     TBrimMan* cache = nullptr;
+    const TTextContext* text = nullptr;
     int32_t frame_elapsed_ms = 0;
     // The integer an expression gives, or nothing (no value, or it failed).
     std::function<std::optional<int32_t>(TKisoParser&)> evaluate;
