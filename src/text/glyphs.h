@@ -140,6 +140,8 @@ class TWdGlyph {
     virtual bool IsExpansion() const { return false; }
 
     TKsWord* Owner;
+    // The glyph's position in its text's list, kept by the text (see TKsWord::IndexOfGlyph).
+    int32_t ListIndex = -1;
     TWdGlyph* Parent = nullptr;
     int32_t X = 0;
     int32_t Y = 0;
@@ -434,6 +436,11 @@ class TWdPage : public TWdComposite {
     TWdRow* AddRow();
     // Frees the last row; layout takes back a row that does not fit.
     void DropLastRow();
+    // Moves every row of source to the end of this page, dy lower; the page becomes their owner.
+    void TakeRows(TWdPage& source, int32_t dy);
+    // The first and last glyph of the text on the page (not the layout's indent blanks).
+    TWdGlyph* FirstGlyph() const;
+    TWdGlyph* LastGlyph() const;
     void Arrange();
 
     // One frame of typing; true in finished_now the once typing has ended.

@@ -41,6 +41,7 @@ TKsWord::~TKsWord() {
 
 void TKsWord::ClearGlyphs() {
     glyphs_.clear();
+    numbered_ = true;
     Decorations.Clear();
     DecorationBase = 0;
     VarValues.clear();
@@ -50,24 +51,36 @@ TWdGlyph* TKsWord::GlyphAt(int32_t i) const {
     return i >= 0 && i < GlyphCount() ? glyphs_[static_cast<size_t>(i)].get() : nullptr;
 }
 
+// Positions are kept in the glyphs and renumbered once after the list changed shape, so lookups
+// (hit tests, links, ruby groups, history ranges) cost nothing however long the text.
+void TKsWord::Renumber() const {
+    for (size_t i = 0; i < glyphs_.size(); ++i)
+        glyphs_[i]->ListIndex = static_cast<int32_t>(i);
+    numbered_ = true;
+}
+
 int32_t TKsWord::IndexOfGlyph(const TWdGlyph* glyph) const {
-    for (size_t i = 0; i < glyphs_.size(); ++i) {
-        if (glyphs_[i].get() == glyph) return static_cast<int32_t>(i);
-    }
-    return -1;
+    if (!glyph || glyph->Owner != this) return -1;
+    if (!numbered_) Renumber();
+    const int32_t i = glyph->ListIndex;
+    return i >= 0 && i < GlyphCount() && glyphs_[static_cast<size_t>(i)].get() == glyph ? i : -1;
 }
 
 void TKsWord::InsertGlyph(int32_t i, std::unique_ptr<TWdGlyph> glyph) {
     i = std::clamp(i, 0, GlyphCount());
     glyphs_.insert(glyphs_.begin() + i, std::move(glyph));
+    numbered_ = false;
 }
 
 void TKsWord::AppendGlyph(std::unique_ptr<TWdGlyph> glyph) {
+    glyph->ListIndex = GlyphCount();
     glyphs_.push_back(std::move(glyph));
 }
 
 void TKsWord::DeleteGlyph(int32_t i) {
-    if (i >= 0 && i < GlyphCount()) glyphs_.erase(glyphs_.begin() + i);
+    if (i < 0 || i >= GlyphCount()) return;
+    glyphs_.erase(glyphs_.begin() + i);
+    numbered_ = false;
 }
 
 std::unique_ptr<TWdGlyph> TKsWord::CreateGlyph(uint8_t kind) {

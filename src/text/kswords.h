@@ -140,8 +140,12 @@ class TKsWord {
     // records nobody uses leave the pool.
     void RecountDecorations();
 
+    void Renumber() const;
+
     const TTextContext* context_;
     std::vector<std::unique_ptr<TWdGlyph>> glyphs_;
+    // Whether every glyph's ListIndex is its position; insertions and deletions undo it.
+    mutable bool numbered_ = true;
     int32_t readable_records_ = 0;
 };
 

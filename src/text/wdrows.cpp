@@ -222,6 +222,36 @@ void TWdPage::DropLastRow() {
     std::erase_if(OwnedGlyphs, [last](const auto& owned) { return owned.get() == last; });
 }
 
+void TWdPage::TakeRows(TWdPage& source, int32_t dy) {
+    for (auto& owned : source.OwnedGlyphs) {
+        owned->Y = SaturateToInt32(int64_t{owned->Y} + dy);
+        owned->Parent = this;
+        Children.push_back(owned.get());
+        OwnedGlyphs.push_back(std::move(owned));
+    }
+    source.OwnedGlyphs.clear();
+    source.Children.clear();
+}
+
+TWdGlyph* TWdPage::FirstGlyph() const {
+    for (const TWdGlyph* row : Children) {
+        for (TWdGlyph* glyph : static_cast<const TWdRow*>(row)->Children) {
+            if (Owner->IndexOfGlyph(glyph) >= 0) return glyph;
+        }
+    }
+    return nullptr;
+}
+
+TWdGlyph* TWdPage::LastGlyph() const {
+    for (auto row = Children.rbegin(); row != Children.rend(); ++row) {
+        const auto& glyphs = static_cast<const TWdRow*>(*row)->Children;
+        for (auto glyph = glyphs.rbegin(); glyph != glyphs.rend(); ++glyph) {
+            if (Owner->IndexOfGlyph(*glyph) >= 0) return *glyph;
+        }
+    }
+    return nullptr;
+}
+
 void TWdPage::Arrange() {
     int32_t height = 0;
     for (int i = 0; i < RowCount(); ++i) {
