@@ -8,6 +8,7 @@
 #include "db/dbfuncs.h"
 #include "display/compofuncs.h"
 #include "expr/sysfunc_groups.h"
+#include "history/histfuncs.h"
 #include "platform/files.h"
 #include "render/cursorfile.h"
 
@@ -27,6 +28,8 @@ TEngine::TEngine(TEngineEnvironment environment)
     Trace("TDBManager.Create");
     db_man_ = std::make_unique<TDBManager>();
     InitText();
+    text_history_formats_ = std::make_unique<TKisoHistoryFormatManager>(&text_context_);
+    text_read_ = std::make_unique<TKisoReadList>();
     bases_->default_cursor = [this] {
         return param_man_ ? param_man_->CursorName() : std::string();
     };
@@ -43,6 +46,7 @@ TEngine::TEngine(TEngineEnvironment environment)
     RegisterComponentFunctions(*sys_func_man_, *bases_);
     RegisterEngineFunctions(*sys_func_man_, files_, ensure_file,
                             [this]() -> const TScreenManager* { return screen_man_.get(); });
+    RegisterHistoryFunctions(*sys_func_man_, *text_history_formats_);
     RegisterDatabaseFunctions(
         *sys_func_man_, *db_man_,
         [this, ensure_file](std::string_view name) -> std::optional<std::string> {
@@ -99,6 +103,9 @@ void TEngine::InitImages() {
     text_context_.pictures = text_pictures_.get();
     text_context_.bit_depth = screen_man_ ? screen_man_->PixelDepth() : 32;
     image_context_.text = &text_context_;
+    image_context_.texts = project_.get();
+    image_context_.histories = text_history_formats_.get();
+    image_context_.reads = text_read_.get();
 }
 
 void TEngine::MediaInit() {
@@ -121,6 +128,7 @@ void TEngine::ShutdownEngine() {
     // title or the sender through it: it stays reachable until it is gone.
     delete project_.get();
     (void)project_.release();
+    image_context_.texts = nullptr;
     terminating_ = true;
     Trace("SysFuncMan.Free");
     sys_func_man_.reset();
@@ -131,6 +139,8 @@ void TEngine::ShutdownEngine() {
     Trace("Bases.Free");
     present_source_.reset();
     bases_.reset();
+    text_history_formats_.reset();
+    text_read_.reset();
     text_context_ = {};
     text_pictures_.reset();
     if (brim_man_) {
@@ -343,6 +353,29 @@ bool TEngine::KeyClick(int32_t key) {
 
 bool TEngine::KeyRepeat(int32_t key) {
     return bases_ && bases_->WasKeyRepeated(key);
+}
+
+int32_t TEngine::HistoryCount() {
+    return text_history_formats_ ? text_history_formats_->Get(0).History.Total() : 0;
+}
+
+int32_t TEngine::HistoryMaxCount() {
+    return text_history_formats_ ? text_history_formats_->Get(0).History.MaxCount : 0;
+}
+
+void TEngine::SetHistoryMaxCount(int32_t count) {
+    if (text_history_formats_) text_history_formats_->Get(0).History.MaxCount = count;
+}
+
+void TEngine::SetHistoryLayout(const std::array<int32_t, 6>& layout) {
+    if (!text_history_formats_) return;
+    TKisoHistoryFormat& format = text_history_formats_->Get(0);
+    format.FontHeight = layout[0];
+    format.FontBorder = layout[1];
+    format.FontShadow = layout[2];
+    format.Width = layout[3];
+    format.Height = layout[4];
+    format.LineSpace = layout[5];
 }
 
 std::string TEngine::ActiveCompo() {

@@ -21,6 +21,8 @@
 #include "expr/paramhost.h"
 #include "expr/store.h"
 #include "expr/sysfuncs.h"
+#include "history/histories.h"
+#include "history/readlist.h"
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/media_roots.h"
@@ -106,6 +108,9 @@ class TEngine final : public TParamHost {
     TDBManager* DBManager() { return db_man_.get(); }
     // What every text object of the game reaches: variables, the glyph cache, pictures.
     const TTextContext& TextContext() const { return text_context_; }
+    // The history formats and the read marks; nullptr after shut-down.
+    TKisoHistoryFormatManager* TextHistoryFormats() { return text_history_formats_.get(); }
+    TKisoReadList* TextRead() { return text_read_.get(); }
     // The one generator scripts, effects and transitions draw from.
     TScriptRandom& Random() { return random_; }
     // The running game; nullptr after shut-down.
@@ -159,6 +164,10 @@ class TEngine final : public TParamHost {
     bool KeyRepeat(int32_t key) override;
     std::string ActiveCompo() override;
     void SetActiveCompo(const std::string& name) override;
+    int32_t HistoryCount() override;
+    int32_t HistoryMaxCount() override;
+    void SetHistoryMaxCount(int32_t count) override;
+    void SetHistoryLayout(const std::array<int32_t, 6>& layout) override;
 
   private:
     uint32_t MillisecondsSinceMidnight() const;
@@ -190,6 +199,8 @@ class TEngine final : public TParamHost {
     std::unique_ptr<TFontPixelManager> font_pixels_;
     std::unique_ptr<TKisoTextPictures> text_pictures_;
     TTextContext text_context_;
+    std::unique_ptr<TKisoHistoryFormatManager> text_history_formats_;
+    std::unique_ptr<TKisoReadList> text_read_;
     TScriptRandom random_;
     TEngineScriptHost script_host_;
     std::unique_ptr<TProject> project_;

@@ -52,6 +52,14 @@ TKisoBaseList* TEngineScriptHost::Bases() {
     return engine_.Bases();
 }
 
+TKisoHistoryFormatManager* TEngineScriptHost::HistoryFormats() {
+    return engine_.TextHistoryFormats();
+}
+
+TKisoReadList* TEngineScriptHost::ReadMarks() {
+    return engine_.TextRead();
+}
+
 int32_t TEngineScriptHost::FindComponent(std::string_view name) {
     const TKisoObject* object = engine_.Bases() ? engine_.Bases()->FindComponent(name) : nullptr;
     return object ? object->Handle() : 0;

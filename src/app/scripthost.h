@@ -35,6 +35,8 @@ class TEngineScriptHost final : public IScriptHost {
     int32_t FindComponent(std::string_view name) override;
     void ResetWorld() override;
     TKisoBaseList* Bases() override;
+    TKisoHistoryFormatManager* HistoryFormats() override;
+    TKisoReadList* ReadMarks() override;
 
     // The window was asked to close (the game ended, or the player is to stop).
     bool CloseRequested() const { return close_requested_; }

@@ -4,6 +4,7 @@
 #include "display/box.h"
 #include "display/images.h"
 #include "display/mapimage.h"
+#include "display/mes.h"
 #include "display/tile.h"
 
 namespace kiso {
@@ -15,6 +16,7 @@ std::unique_ptr<TKisoObject> NewComponent(TKisoBaseList* owner, uint8_t kind) {
     if (kind == LT_IMAGES) return std::make_unique<TKisoImages>(owner);
     if (kind == LT_TILE) return std::make_unique<TKisoTile>(owner);
     if (kind == LT_MAPIMG) return std::make_unique<TKisoMapImage>(owner);
+    if (kind == LT_MES) return std::make_unique<TKisoMes>(owner);
     if (IsVisualKind(kind)) return std::make_unique<TKisoStoredControl>(owner, kind);
     return std::make_unique<TKisoStoredComponent>(owner, kind);
 }

@@ -108,7 +108,11 @@ class TComObjDel : public TComNamed<ckObjDel> {
     void Execute(TCallMan& cm, int32_t& pc) override;
 };
 using TComMenuClose = TComNamed<ckMenuClose>;
-using TComTextClr = TComNamed<ckTextClr>;
+class TComTextClr : public TComNamed<ckTextClr> {
+  public:
+    using TComNamed::TComNamed;
+    void Execute(TCallMan& cm, int32_t& pc) override;
+};
 using TComMediaPlay = TComNamed<ckMediaPlay>;
 
 // The commands without a record of their own.
@@ -119,8 +123,16 @@ class TComPlain : public TCommand {
     uint8_t Kind() const override { return K; }
     void VisitFields(TFieldVisitor&) override {}
 };
-using TComClrHist = TComPlain<ckClrHist>;
-using TComClrRead = TComPlain<ckClrRead>;
+class TComClrHist : public TComPlain<ckClrHist> {
+  public:
+    using TComPlain::TComPlain;
+    void Execute(TCallMan& cm, int32_t& pc) override;
+};
+class TComClrRead : public TComPlain<ckClrRead> {
+  public:
+    using TComPlain::TComPlain;
+    void Execute(TCallMan& cm, int32_t& pc) override;
+};
 
 class TComTextIns : public TCommand {
   public:
@@ -168,6 +180,7 @@ class TComCallHist : public TCommand {
     using TCommand::TCommand;
     uint8_t Kind() const override { return ckCallHist; }
     void VisitFields(TFieldVisitor& v) override;
+    void Execute(TCallMan& cm, int32_t& pc) override;
     TKisoParser window_, start_, amount_, stack_, format_;
 };
 
@@ -207,6 +220,7 @@ class TComEntryHist : public TCommand {
     using TCommand::TCommand;
     uint8_t Kind() const override { return ckEntryHist; }
     void VisitFields(TFieldVisitor& v) override;
+    void Execute(TCallMan& cm, int32_t& pc) override;
     TKisoParser window_, format_;
 };
 

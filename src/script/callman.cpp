@@ -103,6 +103,12 @@ std::vector<std::string> TCallMan::CachedPages() const {
     return names;
 }
 
+TPage* TCallMan::FindLoadedPage(std::string_view name) const {
+    const auto found = std::find_if(pages_.begin(), pages_.end(),
+                                    [&](const auto& page) { return SameText(page->Name(), name); });
+    return found == pages_.end() ? nullptr : found->get();
+}
+
 TPage& TCallMan::GetPage(std::string_view name, bool to_front) {
     const auto found = std::find_if(pages_.begin(), pages_.end(),
                                     [&](const auto& page) { return page->Name() == name; });

@@ -138,6 +138,8 @@ class TCallMan {
     TPage& GetPage(std::string_view name, bool to_front);
     // The pages loaded, most recently used first.
     std::vector<std::string> CachedPages() const;
+    // A loaded page of that name, ignoring case, or nullptr; nothing is loaded or reordered.
+    TPage* FindLoadedPage(std::string_view name) const;
     // Ends the current call: the next step returns to the caller.
     void EndCall() { page_ = nullptr; }
     // Continues at pc of the page, which becomes current.

@@ -13,7 +13,10 @@
 #include "display/compofuncs.h"
 #include "display/images.h"
 #include "display/kitems.h"
+#include "display/mes.h"
 #include "display/props.h"
+#include "history/histories.h"
+#include "history/readlist.h"
 #include "script/actioncoms.h"
 #include "script/callman.h"
 
@@ -169,9 +172,9 @@ void TakeSnapshot(TKisoBaseList& bases) {
     snapshot.SetProp(PR_IGNOREMOUSE, TPropValue{TPropType::Int, IM_ALL, 0, {}});
 }
 
-TKisoControl* FindMessageWindow(TKisoBaseList& bases, const std::string& name) {
+TKisoMes* FindMessageWindow(TKisoBaseList& bases, const std::string& name) {
     TKisoControl* window = name.empty() ? nullptr : bases.FindContainer(name);
-    return window && window->Kind() == LT_MES ? window : nullptr;
+    return window && window->Kind() == LT_MES ? static_cast<TKisoMes*>(window) : nullptr;
 }
 
 }  // namespace
@@ -391,9 +394,10 @@ void TComTextIns::Begin(TCallMan& cm) {
     uninterruptible_ = IsTrue(uninterruptible_expr_, cm);
     if (glyphs_.empty()) return;
     TKisoBaseList* bases = cm.Host().Bases();
-    TKisoControl* window = bases ? FindMessageWindow(*bases, EvalText(window_, cm)) : nullptr;
+    TKisoMes* window = bases ? FindMessageWindow(*bases, EvalText(window_, cm)) : nullptr;
     if (!window) return;
     target_ = window->Handle();
+    window->ShowTextCommand(Page().Name(), Page().IndexOf(*this), IsTrue(record_history_, cm));
     waiting_ = IsTrue(wait_, cm);
 }
 
@@ -420,10 +424,72 @@ void TComTextIns::LoadState(TByteReader& in, TCallMan& cm) {
     const int32_t tag = ReadSaveTag(in);
     const std::string name = in.ReadString();
     TKisoBaseList* bases = cm.Host().Bases();
-    const TKisoControl* window = bases ? FindMessageWindow(*bases, name) : nullptr;
+    const TKisoMes* window = bases ? FindMessageWindow(*bases, name) : nullptr;
     target_ = window ? window->Handle() : 0;
     waiting_ = in.ReadBool();
     if (tag > 99) uninterruptible_ = in.ReadBool();
+}
+
+// Text and history commands.
+
+void TComTextClr::Execute(TCallMan& cm, int32_t& pc) {
+    ++pc;
+    TKisoBaseList* bases = cm.Host().Bases();
+    if (TKisoMes* window = bases ? FindMessageWindow(*bases, EvalText(name_, cm)) : nullptr)
+        window->ClearText();
+}
+
+void TComClrHist::Execute(TCallMan& cm, int32_t& pc) {
+    ++pc;
+    if (TKisoHistoryFormatManager* formats = cm.Host().HistoryFormats()) formats->ClearAll();
+}
+
+void TComClrRead::Execute(TCallMan& cm, int32_t& pc) {
+    ++pc;
+    if (TKisoReadList* reads = cm.Host().ReadMarks()) reads->ClearAll();
+}
+
+// Shows part of a history in a message window: start and amount count pixels for a history in
+// height mode, entries for one in page mode.
+void TComCallHist::Execute(TCallMan& cm, int32_t& pc) {
+    ++pc;
+    TKisoBaseList* bases = cm.Host().Bases();
+    TKisoMes* window = bases ? FindMessageWindow(*bases, EvalText(window_, cm)) : nullptr;
+    if (!window) return;
+    const TCustomParam* start_value = Evaluate(start_, cm);
+    if (!start_value) return;
+    int32_t start = start_value->GetInt();
+    int32_t amount = EvalInt(amount_, cm, 1);
+    const std::string format_name = EvalText(format_, cm);
+    TKisoHistoryFormatManager* formats = cm.Host().HistoryFormats();
+    TKisoHistoryFormat* format = formats ? formats->Find(format_name) : nullptr;
+    if (!format) return;
+    const bool stack = IsTrue(stack_, cm);
+    start = std::max(start, 0);
+    const int32_t total = format->History.Total();
+    if (int64_t{total} < int64_t{start} + amount) amount = total - start;
+    if (amount <= 0) return;
+    window->SetStackMode(stack);
+    format->History.Show(start, amount, *window);
+}
+
+// Defines a history format from a template window's font and size, or without a template.
+void TComEntryHist::Execute(TCallMan& cm, int32_t& pc) {
+    ++pc;
+    const std::string window_name = EvalText(window_, cm);
+    TKisoBaseList* bases = cm.Host().Bases();
+    const TKisoObject* window =
+        window_name.empty() || !bases ? nullptr : bases->FindComponent(window_name);
+    TKisoHistoryFormatManager* formats = cm.Host().HistoryFormats();
+    if (!formats) return;
+    TKisoHistoryFormat& format = formats->FindOrAdd(EvalText(format_, cm));
+    const auto take = [window](uint8_t id) { return window ? GetPropertyById(*window, id).i : 0; };
+    format.FontHeight = take(PR_FONTHEIGHT);
+    format.FontBorder = take(PR_FONTBORDER);
+    format.FontShadow = take(PR_FONTSHADOW);
+    format.Width = take(PR_WIDTH);
+    format.Height = take(PR_HEIGHT);
+    format.LineSpace = take(PR_LINESPACE);
 }
 
 }  // namespace kiso

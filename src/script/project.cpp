@@ -7,6 +7,7 @@
 #include "base/installset.h"
 #include "base/sjis.h"
 #include "platform/files.h"
+#include "script/actioncoms.h"
 
 namespace kiso {
 namespace {
@@ -364,6 +365,30 @@ bool TProject::EnsureFile(std::string_view name) {
 
 std::string TProject::ReadFile(std::string_view name) {
     return files_.ReadFile(name);
+}
+
+bool TProject::PageExists(std::string_view page_name) {
+    return files_.VfmExists(page_name);
+}
+
+std::optional<std::string> TProject::TextStream(std::string_view page_name, int32_t command_index) {
+    TPage* page = call_man_ ? call_man_->FindLoadedPage(page_name) : nullptr;
+    std::unique_ptr<TPage> read;
+    if (!page) {
+        try {
+            const std::string bytes = files_.ReadFile(page_name);
+            TByteReader in(bytes, std::string(page_name));
+            read = std::make_unique<TPage>(std::string(page_name));
+            read->Load(in);
+        } catch (const EKisoError&) {
+            return std::nullopt;
+        }
+        page = read.get();
+    }
+    if (command_index < 0 || command_index >= page->Count() ||
+        page->Command(command_index).Kind() != ckTextIns)
+        return std::nullopt;
+    return static_cast<const TComTextIns&>(page->Command(command_index)).glyphs_;
 }
 
 bool TProject::AskForDisc(int32_t disc) {

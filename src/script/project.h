@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -10,6 +11,7 @@
 
 #include "expr/store.h"
 #include "expr/sysfuncs.h"
+#include "history/histories.h"
 #include "script/callman.h"
 #include "script/projectsetting.h"
 #include "script/scripthost.h"
@@ -25,7 +27,7 @@ struct TProjectLaunch {
 
 // The running game (Project): the project file's settings, the interpreter, the save requests
 // and the slot captions. Creating it starts the game; destroying it runs the exit page.
-class TProject : public IPageSource, private IDiscPrompt {
+class TProject : public IPageSource, public ITextCommands, private IDiscPrompt {
   public:
     // Locates the game data, reads kiso.kpb and starts the start page. When that fails the
     // host's Terminating flag stays set and StartFailure says why.
@@ -81,6 +83,12 @@ class TProject : public IPageSource, private IDiscPrompt {
     // IPageSource.
     bool EnsureFile(std::string_view name) override;
     std::string ReadFile(std::string_view name) override;
+
+    // ITextCommands: the text commands of the game's pages, from the pages the interpreter holds
+    // or read for the asking.
+    bool PageExists(std::string_view page_name) override;
+    std::optional<std::string> TextStream(std::string_view page_name,
+                                          int32_t command_index) override;
     void RequestSave(TSaveRequest request) override { pending_save_ = std::move(request); }
     void RequestLoad(int32_t slot) override { pending_load_ = slot; }
 

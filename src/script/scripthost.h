@@ -9,6 +9,8 @@
 namespace kiso {
 
 class TKisoBaseList;
+class TKisoHistoryFormatManager;
+class TKisoReadList;
 class TTimerList;
 
 enum class TMsgIcon { Information, Warning };
@@ -49,6 +51,9 @@ class IScriptHost {
     // The component registry and the two bases the component commands work on; nullptr while
     // there is none, and the commands then do nothing.
     virtual TKisoBaseList* Bases() { return nullptr; }
+    // The history formats and the read marks of the game (TextHistoryFormats, TextRead).
+    virtual TKisoHistoryFormatManager* HistoryFormats() { return nullptr; }
+    virtual TKisoReadList* ReadMarks() { return nullptr; }
     // The reset command's share outside the interpreter and the variables: the component tree
     // (both bases recreated), the script database and the history formats.
     virtual void ResetWorld() {}

@@ -451,6 +451,8 @@ class TWdPage : public TWdComposite {
     void HoverLink(int32_t x, int32_t y);
     std::string HoveredLinkText() const;
     void RecordPageValues();
+    // The values the page's variables show, "expression=value" lines joined with CR LF.
+    std::string ValueSnapshot() const;
     TWdGlyph* GlyphAtPoint(int32_t x, int32_t y) override;
     void SaveState(TByteWriter& out) const override;
     void LoadState(TByteReader& in) override;

@@ -217,13 +217,18 @@ std::string TWdPage::HoveredLinkText() const {
 }
 
 void TWdPage::RecordPageValues() {
+    RecordedValues = ValueSnapshot();
+}
+
+std::string TWdPage::ValueSnapshot() const {
     TArrayString lines;
     RecordValues(lines);
-    RecordedValues.clear();
+    std::string snapshot;
     for (const std::string& line : lines) {
-        if (!RecordedValues.empty()) RecordedValues += "\r\n";
-        RecordedValues += line;
+        if (!snapshot.empty()) snapshot += "\r\n";
+        snapshot += line;
     }
+    return snapshot;
 }
 
 }  // namespace kiso

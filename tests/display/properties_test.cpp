@@ -113,6 +113,8 @@ TEST(PropertyDispatch, EveryIdentifierOnEveryKind) {
                     int32_t expected = written;
                     if (id == PR_FONTSTYLE || id == PR_FONTHOVERSTYLE) expected = written & 15;
                     if (id == PR_COUNT) expected = before.i;
+                    // A message window without pages has no page to go to.
+                    if (id == PR_INDEX && kind == LT_MES) expected = before.i;
                     if ((id == PR_ORIGWIDTH || id == PR_ORIGHEIGHT) && kind != LT_FIRE)
                         expected = before.i;
                     EXPECT_EQ(GetInt(object, id), expected);
