@@ -2,15 +2,6 @@
 
 #include "medialib/exports.h"
 
-namespace kiso::media {
-
-TLibraryState& LibraryState() {
-    static TLibraryState state;
-    return state;
-}
-
-}  // namespace kiso::media
-
 using kiso::media::LibraryState;
 using kiso::media::TLibraryState;
 

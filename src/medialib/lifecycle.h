@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "medialib/bytesource.h"
 #include "medialib/kisolib.h"
 
 namespace kiso::media {
@@ -29,5 +30,8 @@ struct TLibraryState {
 };
 
 TLibraryState& LibraryState();
+
+// The host's stream callbacks; empty before kisoInit.
+TStreamCallbacks HostStreamCallbacks();
 
 }  // namespace kiso::media

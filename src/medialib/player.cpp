@@ -1,0 +1,242 @@
+#include "medialib/player.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kiso::media {
+namespace {
+
+constexpr int32_t kOutputRate = 44100;
+constexpr size_t kDecodeFrames = 4096;
+constexpr uint64_t kUnit = uint64_t{1} << 32;
+constexpr int32_t kSilent = -10000;
+
+// Hundredths of a decibel as a factor; the silent end is exactly 0.
+float GainOf(int32_t hundredths_db) {
+    if (hundredths_db <= kSilent) return 0.0f;
+    if (hundredths_db >= 0) return 1.0f;
+    return static_cast<float>(std::pow(10.0, hundredths_db / 2000.0));
+}
+
+int16_t Scale(int16_t sample, float gain) {
+    const float value = std::nearbyint(static_cast<float>(sample) * gain);
+    return static_cast<int16_t>(std::clamp(value, -32768.0f, 32767.0f));
+}
+
+}  // namespace
+
+TPlayer::TPlayer(std::unique_ptr<TPcmDecoder> decoder)
+    : decoder_(std::move(decoder)),
+      rate_(static_cast<int32_t>(decoder_->Format().samples_per_second)) {
+    copies_ = kOutputRate % rate_ == 0 ? kOutputRate / rate_ : 0;
+    step_ = (static_cast<uint64_t>(rate_) << 32) / kOutputRate;
+}
+
+int64_t TPlayer::FrameOfMs(int64_t ms) const {
+    return std::max<int64_t>(0, ms) * rate_ / 1000;
+}
+
+int32_t TPlayer::MsOfFrame(int64_t frame) const {
+    return static_cast<int32_t>(std::min<int64_t>(frame * 1000 / rate_, INT32_MAX));
+}
+
+void TPlayer::Restart(int64_t frame) {
+    const int64_t block = decoder_->BlockAlign();
+    decoder_->Seek(frame * block);
+    current_index_ = decoder_->Position() / block;
+    source_.clear();
+    cursor_ = 0;
+    primed_ = false;
+    last_ = false;
+    copy_ = 0;
+    phase_ = 0;
+    ended_ = false;
+}
+
+bool TPlayer::Refill() {
+    const auto block = static_cast<size_t>(decoder_->BlockAlign());
+    raw_.resize(kDecodeFrames * block);
+    size_t got = decoder_->Read(raw_.data(), raw_.size());
+    if (got == 0 && repeat_) {
+        // The loop seam: the repeat position's frames follow the last frame in the same fill.
+        decoder_->Seek(repeat_frame_ * static_cast<int64_t>(block));
+        got = decoder_->Read(raw_.data(), raw_.size());
+    }
+    const size_t frames = got / block;
+    const KisoWaveFormat& format = decoder_->Format();
+    source_.resize(frames);
+    for (size_t i = 0; i < frames; ++i) {
+        const uint8_t* at = raw_.data() + i * block;
+        int16_t samples[2];
+        for (size_t c = 0; c < format.channels; ++c) {
+            samples[c] = format.bits_per_sample == 8
+                             ? static_cast<int16_t>((at[c] - 128) * 256)
+                             : static_cast<int16_t>(at[2 * c] | at[2 * c + 1] << 8);
+        }
+        source_[i] = {samples[0], format.channels == 2 ? samples[1] : samples[0]};
+    }
+    cursor_ = 0;
+    return frames > 0;
+}
+
+bool TPlayer::ReadFrame(TFrame& frame, int64_t& index) {
+    if (cursor_ == source_.size() && !Refill()) return false;
+    frame = source_[cursor_++];
+    const int64_t block = decoder_->BlockAlign();
+    index = decoder_->Position() / block - static_cast<int64_t>(source_.size() - cursor_) - 1;
+    return true;
+}
+
+bool TPlayer::Step() {
+    if (copies_ > 0) {
+        if (++copy_ < copies_) return true;
+        copy_ = 0;
+        return ReadFrame(current_, current_index_);
+    }
+    phase_ += step_;
+    while (phase_ >= kUnit) {
+        phase_ -= kUnit;
+        if (last_) return false;
+        current_ = next_;
+        current_index_ = next_index_;
+        if (!ReadFrame(next_, next_index_)) last_ = true;
+    }
+    return true;
+}
+
+int32_t TPlayer::Fill(int16_t* frames, int32_t count) {
+    std::lock_guard guard(lock_);
+    if (!playing_ || paused_ || ended_) return 0;
+    if (!primed_) {
+        if (!ReadFrame(current_, current_index_)) {
+            ended_ = true;
+            return 0;
+        }
+        if (copies_ == 0 && !ReadFrame(next_, next_index_)) last_ = true;
+        primed_ = true;
+    }
+    int32_t out = 0;
+    while (out < count) {
+        TFrame frame = current_;
+        if (copies_ == 0 && !last_) {
+            const auto weight = static_cast<int64_t>(phase_ >> 16);
+            frame.left =
+                static_cast<int16_t>(current_.left + ((next_.left - current_.left) * weight >> 16));
+            frame.right = static_cast<int16_t>(current_.right +
+                                               ((next_.right - current_.right) * weight >> 16));
+        }
+        frames[2 * out] = frame.left;
+        frames[2 * out + 1] = frame.right;
+        ++out;
+        if (!Step()) {
+            ended_ = true;
+            current_index_ = decoder_->Size() / decoder_->BlockAlign();
+            break;
+        }
+    }
+    ApplyGain(frames, out);
+    return out;
+}
+
+void TPlayer::ApplyGain(int16_t* frames, int32_t count) const {
+    if (left_gain_ == 1.0f && right_gain_ == 1.0f) return;
+    for (int32_t i = 0; i < count; ++i) {
+        frames[2 * i] = Scale(frames[2 * i], left_gain_);
+        frames[2 * i + 1] = Scale(frames[2 * i + 1], right_gain_);
+    }
+}
+
+void TPlayer::UpdateGain() {
+    const float gain = GainOf(volume_);
+    // A pan turns the other side down by its amount.
+    left_gain_ = gain * GainOf(pan_ > 0 ? -pan_ : 0);
+    right_gain_ = gain * GainOf(pan_ < 0 ? pan_ : 0);
+}
+
+void TPlayer::Play() {
+    std::lock_guard guard(lock_);
+    if (ended_) Restart(0);
+    playing_ = true;
+    paused_ = false;
+}
+
+void TPlayer::Pause() {
+    std::lock_guard guard(lock_);
+    paused_ = true;
+}
+
+bool TPlayer::IsPlaying() {
+    std::lock_guard guard(lock_);
+    return playing_ && !ended_;
+}
+
+bool TPlayer::IsPaused() {
+    std::lock_guard guard(lock_);
+    return paused_;
+}
+
+bool TPlayer::IsEnd() {
+    std::lock_guard guard(lock_);
+    return ended_;
+}
+
+int32_t TPlayer::Length() {
+    std::lock_guard guard(lock_);
+    return decoder_->LengthMs();
+}
+
+int32_t TPlayer::Position() {
+    std::lock_guard guard(lock_);
+    return MsOfFrame(current_index_);
+}
+
+void TPlayer::SetPosition(int32_t ms) {
+    std::lock_guard guard(lock_);
+    Restart(FrameOfMs(ms));
+}
+
+bool TPlayer::AutoRepeat() {
+    std::lock_guard guard(lock_);
+    return repeat_;
+}
+
+void TPlayer::SetAutoRepeat(bool repeat) {
+    std::lock_guard guard(lock_);
+    repeat_ = repeat;
+}
+
+int32_t TPlayer::RepeatPos() {
+    std::lock_guard guard(lock_);
+    return MsOfFrame(repeat_frame_);
+}
+
+void TPlayer::SetRepeatPos(int32_t ms) {
+    std::lock_guard guard(lock_);
+    // A repeat position at or past the end would loop on nothing: it repeats from the start.
+    const int64_t frame = FrameOfMs(ms);
+    repeat_frame_ = frame < decoder_->Size() / decoder_->BlockAlign() ? frame : 0;
+}
+
+int32_t TPlayer::Volume() {
+    std::lock_guard guard(lock_);
+    return volume_;
+}
+
+void TPlayer::SetVolume(int32_t volume) {
+    std::lock_guard guard(lock_);
+    volume_ = std::clamp(volume, kSilent, 0);
+    UpdateGain();
+}
+
+int32_t TPlayer::Pan() {
+    std::lock_guard guard(lock_);
+    return pan_;
+}
+
+void TPlayer::SetPan(int32_t pan) {
+    std::lock_guard guard(lock_);
+    pan_ = std::clamp(pan, -10000, 10000);
+    UpdateGain();
+}
+
+}  // namespace kiso::media
