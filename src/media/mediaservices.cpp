@@ -2,7 +2,6 @@
 
 #include "base/cp932.h"
 #include "base/errors.h"
-#include "base/sjis.h"
 #include "platform/files.h"
 
 namespace kiso {
@@ -41,11 +40,6 @@ std::string ReadMediaFile(TVrFileManager& files, std::string_view name) {
         platform::ReadWholeFile(NativeMediaPath(name), kMaxWholeMediaBytes);
     if (!bytes) throw EKisoError(std::string(name) + Utf8ToCp932(":ファイルがありません"));
     return *bytes;
-}
-
-bool HasExtension(std::string_view name, std::string_view extension) {
-    return name.size() >= extension.size() &&
-           SameText(name.substr(name.size() - extension.size()), extension);
 }
 
 }  // namespace kiso

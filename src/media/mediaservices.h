@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/paths.h"
 #include "media/kisoentries.h"
 #include "media/mediatimer.h"
 #include "media/mixer.h"
@@ -44,8 +45,5 @@ std::string NativeMediaPath(std::string_view name);
 std::unique_ptr<TRangeStream> OpenMediaStream(TVrFileManager& files, std::string_view name);
 // The whole file (bounded); EKisoError when it cannot be read.
 std::string ReadMediaFile(TVrFileManager& files, std::string_view name);
-
-// Whether `name` ends in `extension` (".ogg"), compared without regard to case.
-bool HasExtension(std::string_view name, std::string_view extension);
 
 }  // namespace kiso
