@@ -34,6 +34,15 @@ class THandleTable {
         return object;
     }
 
+    // Frees every object (each outside the table's lock: freeing may wait for the sound output).
+    void Clear() {
+        std::map<uint32_t, std::shared_ptr<T>> objects;
+        {
+            std::lock_guard guard(lock_);
+            objects.swap(objects_);
+        }
+    }
+
   private:
     std::mutex lock_;
     std::map<uint32_t, std::shared_ptr<T>> objects_;

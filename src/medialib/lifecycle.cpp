@@ -31,6 +31,7 @@ void kisoOggmanSetUseThread(KisoBool use_thread) {
 }
 
 void kisoFinal(void) {
+    kiso::media::DropAllPlayers();
     TLibraryState& state = LibraryState();
     std::lock_guard guard(state.lock);
     state.host = {};

@@ -31,6 +31,9 @@ struct TLibraryState {
 
 TLibraryState& LibraryState();
 
+// Frees every player and decoder the host left (kisoFinal), so none outlives the host's output.
+void DropAllPlayers();
+
 // The host's stream callbacks; empty before kisoInit.
 TStreamCallbacks HostStreamCallbacks();
 

@@ -69,6 +69,13 @@ auto OnStream(KisoHandle handle, TCall call) {
 }
 
 }  // namespace
+
+void DropAllPlayers() {
+    OggPlayers().Clear();
+    WmpPlayers().Clear();
+    OggStreams().Clear();
+}
+
 }  // namespace kiso::media
 
 using namespace kiso::media;
