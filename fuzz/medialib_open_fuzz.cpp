@@ -5,13 +5,38 @@
 #include "medialib/bytesource.h"
 #include "medialib/pcmdecoder.h"
 #include "medialib/player.h"
+#include "medialib/videoplayer.h"
 
 // What the media library opens is any file a game names: Ogg, WAV or whatever FFmpeg takes.
 // Any bytes either give no decoder, or a decoder whose reads stay within its size in whole
 // blocks, whose seeks land inside it, and whose player fills frames, repeating, without fault.
-// Reads are bounded so that every input takes little time.
+// Videos open, time and show pictures the same way. Reads are bounded so that every input
+// takes little time.
+namespace {
+
+// A video: a few pictures and some sound, timed by pulled frames.
+void PlayVideo(const uint8_t* data, size_t size) {
+    using namespace kiso::media;
+    auto video = TVideoPlayer::Open(MemorySource(data, size));
+    if (!video) return;
+    if (video->Width() <= 0 || video->Height() <= 0) std::abort();
+    video->Play();
+    std::vector<int16_t> frames(2 * 4410);
+    for (int round = 0; round < 4; ++round) {
+        if (video->Fill(frames.data(), 4410) != 4410) std::abort();
+        video->NeedPaint();
+        const KisoVideoFrame* frame = video->Frame();
+        if (frame && frame->pitch != frame->width * 4) std::abort();
+    }
+    video->SetPosition(video->Length() / 2);
+    video->NeedPaint();
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace kiso::media;
+    PlayVideo(data, size);
     auto decoder = OpenPcmDecoder(MemorySource(data, size));
     if (!decoder) return 0;
     const int64_t block = decoder->BlockAlign();

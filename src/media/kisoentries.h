@@ -11,9 +11,4 @@ struct TKisoEntries {
 #undef KISO_ENTRY_POINTER
 };
 
-// Booleans handed to the library: true is -1.
-inline KisoBool ToKisoBool(bool value) {
-    return value ? -1 : 0;
-}
-
 }  // namespace kiso

@@ -8,12 +8,7 @@
 namespace kiso {
 namespace {
 
-constexpr int32_t kSilent = -10000;
 constexpr int32_t kWaveFloor = -5000;
-
-KisoBool AsBool(bool value) {
-    return ToKisoBool(value);
-}
 
 }  // namespace
 
@@ -33,7 +28,7 @@ TOggManager& TCustomOggItem::OggManager() const {
 TOggItem::TOggItem(TOggManager& manager, std::string_view name)
     : TCustomOggItem(manager, name), library_(*manager.Services().library) {
     if (manager.Services().ensure_sound_device) manager.Services().ensure_sound_device();
-    handle_ = library_.kisoOggmanAdd(stream_.get(), AsBool(HasExtension(name, ".ogg")));
+    handle_ = library_.kisoOggmanAdd(stream_.get(), ToKisoBool(HasExtension(name, ".ogg")));
     if (handle_ == 0) throw EKisoError(name_ + Utf8ToCp932(":サウンドデータが不正です"));
 }
 
@@ -46,7 +41,7 @@ bool TOggItem::GetAutoRepeat() {
     return library_.kisoOggGetAutoRepeat(handle_) != 0;
 }
 void TOggItem::SetAutoRepeat(bool repeat) {
-    library_.kisoOggSetAutoRepeat(handle_, AsBool(repeat));
+    library_.kisoOggSetAutoRepeat(handle_, ToKisoBool(repeat));
 }
 int32_t TOggItem::GetRepeatPos() {
     return library_.kisoOggGetRepeatPos(handle_);
@@ -103,7 +98,7 @@ void TOggItem::Pause() {
 TOggStream::TOggStream(const TKisoEntries& library, std::unique_ptr<TRangeStream> stream,
                        bool is_ogg)
     : library_(library), stream_(std::move(stream)) {
-    handle_ = library_.kisoOggStrmanAdd(stream_.get(), AsBool(is_ogg));
+    handle_ = library_.kisoOggStrmanAdd(stream_.get(), ToKisoBool(is_ogg));
     if (handle_ == 0 || library_.kisoOggStrGetFormat(handle_, &format_) == 0 ||
         format_.block_align == 0) {
         if (handle_ != 0) library_.kisoOggStrmanDel(handle_);

@@ -162,5 +162,10 @@ struct KisoSoundDevice {
 
 #define KISO_LIBRARY_ENTRIES(X) KISO_LIFECYCLE_ENTRIES(X) KISO_PLAYBACK_ENTRIES(X)
 
+// A boolean as the contract passes it: true is -1.
+inline KisoBool ToKisoBool(bool value) {
+    return value ? -1 : 0;
+}
+
 // The version this player speaks.
 inline constexpr int32_t kKisoLibraryVersion = 108;

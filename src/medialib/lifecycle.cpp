@@ -32,6 +32,7 @@ void kisoOggmanSetUseThread(KisoBool use_thread) {
 
 void kisoFinal(void) {
     kiso::media::DropAllPlayers();
+    kiso::media::DropAllVideos();
     TLibraryState& state = LibraryState();
     std::lock_guard guard(state.lock);
     state.host = {};

@@ -33,6 +33,7 @@ TLibraryState& LibraryState();
 
 // Frees every player and decoder the host left (kisoFinal), so none outlives the host's output.
 void DropAllPlayers();
+void DropAllVideos();
 
 // The host's stream callbacks; empty before kisoInit.
 TStreamCallbacks HostStreamCallbacks();

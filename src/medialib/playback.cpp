@@ -4,6 +4,7 @@
 #include "medialib/handles.h"
 #include "medialib/lifecycle.h"
 #include "medialib/pcmdecoder.h"
+#include "medialib/player.h"
 #include "medialib/soundout.h"
 
 // The Ogg/WAV players, the Ogg/WAV decoders and the Windows Media players. A file that cannot be
@@ -13,11 +14,7 @@
 namespace kiso::media {
 namespace {
 
-constexpr KisoBool kTrue = -1;
-
-KisoBool ToBool(bool value) {
-    return value ? kTrue : 0;
-}
+using TOutputPlayer = TAttached<TPlayer>;
 
 THandleTable<TOutputPlayer>& OggPlayers() {
     static THandleTable<TOutputPlayer> table;
@@ -57,7 +54,7 @@ auto OnObject(const std::shared_ptr<TObject>& found, TCall call) {
 
 template <typename TCall>
 auto OnPlayer(THandleTable<TOutputPlayer>& table, KisoHandle handle, TCall call) {
-    return OnObject(table.Find(handle), [&call](TOutputPlayer& p) { return call(p.Player()); });
+    return OnObject(table.Find(handle), [&call](TOutputPlayer& p) { return call(p.Source()); });
 }
 
 template <typename TCall>
@@ -95,48 +92,48 @@ void kisoOggmanRestore(void) {}
 // Sound is decoded as the output pulls it, on whichever thread pulls: nothing is left to do here.
 void kisoOggmanUpdate(void) {}
 
-#define KISO_PLAYER_ENTRIES(prefix, table)                                              \
-    void prefix##Play(KisoHandle h) {                                                   \
-        OnPlayer(table(), h, [](TPlayer& p) { p.Play(); });                             \
-    }                                                                                   \
-    void prefix##Pause(KisoHandle h) {                                                  \
-        OnPlayer(table(), h, [](TPlayer& p) { p.Pause(); });                            \
-    }                                                                                   \
-    KisoBool prefix##IsPlaying(KisoHandle h) {                                          \
-        return OnPlayer(table(), h, [](TPlayer& p) { return ToBool(p.IsPlaying()); });  \
-    }                                                                                   \
-    KisoBool prefix##IsPaused(KisoHandle h) {                                           \
-        return OnPlayer(table(), h, [](TPlayer& p) { return ToBool(p.IsPaused()); });   \
-    }                                                                                   \
-    KisoBool prefix##IsEnd(KisoHandle h) {                                              \
-        return OnPlayer(table(), h, [](TPlayer& p) { return ToBool(p.IsEnd()); });      \
-    }                                                                                   \
-    int32_t prefix##GetLen(KisoHandle h) {                                              \
-        return OnPlayer(table(), h, [](TPlayer& p) { return p.Length(); });             \
-    }                                                                                   \
-    int32_t prefix##GetPosition(KisoHandle h) {                                         \
-        return OnPlayer(table(), h, [](TPlayer& p) { return p.Position(); });           \
-    }                                                                                   \
-    void prefix##SetPosition(KisoHandle h, int32_t ms) {                                \
-        OnPlayer(table(), h, [ms](TPlayer& p) { p.SetPosition(std::max(ms, 0)); });     \
-    }                                                                                   \
-    KisoBool prefix##GetAutoRepeat(KisoHandle h) {                                      \
-        return OnPlayer(table(), h, [](TPlayer& p) { return ToBool(p.AutoRepeat()); }); \
-    }                                                                                   \
-    void prefix##SetAutoRepeat(KisoHandle h, KisoBool repeat) {                         \
-        OnPlayer(table(), h, [repeat](TPlayer& p) { p.SetAutoRepeat(repeat != 0); });   \
-    }                                                                                   \
-    int32_t prefix##GetVol(KisoHandle h) {                                              \
-        return OnPlayer(table(), h, [](TPlayer& p) { return p.Volume(); });             \
-    }                                                                                   \
-    void prefix##SetVol(KisoHandle h, int32_t volume) {                                 \
-        OnPlayer(table(), h, [volume](TPlayer& p) { p.SetVolume(volume); });            \
-    }                                                                                   \
-    int32_t prefix##GetPan(KisoHandle h) {                                              \
-        return OnPlayer(table(), h, [](TPlayer& p) { return p.Pan(); });                \
-    }                                                                                   \
-    void prefix##SetPan(KisoHandle h, int32_t pan) {                                    \
-        OnPlayer(table(), h, [pan](TPlayer& p) { p.SetPan(pan); });                     \
+#define KISO_PLAYER_ENTRIES(prefix, table)                                                  \
+    void prefix##Play(KisoHandle h) {                                                       \
+        OnPlayer(table(), h, [](TPlayer& p) { p.Play(); });                                 \
+    }                                                                                       \
+    void prefix##Pause(KisoHandle h) {                                                      \
+        OnPlayer(table(), h, [](TPlayer& p) { p.Pause(); });                                \
+    }                                                                                       \
+    KisoBool prefix##IsPlaying(KisoHandle h) {                                              \
+        return OnPlayer(table(), h, [](TPlayer& p) { return ToKisoBool(p.IsPlaying()); });  \
+    }                                                                                       \
+    KisoBool prefix##IsPaused(KisoHandle h) {                                               \
+        return OnPlayer(table(), h, [](TPlayer& p) { return ToKisoBool(p.IsPaused()); });   \
+    }                                                                                       \
+    KisoBool prefix##IsEnd(KisoHandle h) {                                                  \
+        return OnPlayer(table(), h, [](TPlayer& p) { return ToKisoBool(p.IsEnd()); });      \
+    }                                                                                       \
+    int32_t prefix##GetLen(KisoHandle h) {                                                  \
+        return OnPlayer(table(), h, [](TPlayer& p) { return p.Length(); });                 \
+    }                                                                                       \
+    int32_t prefix##GetPosition(KisoHandle h) {                                             \
+        return OnPlayer(table(), h, [](TPlayer& p) { return p.Position(); });               \
+    }                                                                                       \
+    void prefix##SetPosition(KisoHandle h, int32_t ms) {                                    \
+        OnPlayer(table(), h, [ms](TPlayer& p) { p.SetPosition(std::max(ms, 0)); });         \
+    }                                                                                       \
+    KisoBool prefix##GetAutoRepeat(KisoHandle h) {                                          \
+        return OnPlayer(table(), h, [](TPlayer& p) { return ToKisoBool(p.AutoRepeat()); }); \
+    }                                                                                       \
+    void prefix##SetAutoRepeat(KisoHandle h, KisoBool repeat) {                             \
+        OnPlayer(table(), h, [repeat](TPlayer& p) { p.SetAutoRepeat(repeat != 0); });       \
+    }                                                                                       \
+    int32_t prefix##GetVol(KisoHandle h) {                                                  \
+        return OnPlayer(table(), h, [](TPlayer& p) { return p.Volume(); });                 \
+    }                                                                                       \
+    void prefix##SetVol(KisoHandle h, int32_t volume) {                                     \
+        OnPlayer(table(), h, [volume](TPlayer& p) { p.SetVolume(volume); });                \
+    }                                                                                       \
+    int32_t prefix##GetPan(KisoHandle h) {                                                  \
+        return OnPlayer(table(), h, [](TPlayer& p) { return p.Pan(); });                    \
+    }                                                                                       \
+    void prefix##SetPan(KisoHandle h, int32_t pan) {                                        \
+        OnPlayer(table(), h, [pan](TPlayer& p) { p.SetPan(pan); });                         \
     }
 
 KISO_PLAYER_ENTRIES(kisoOgg, OggPlayers)
@@ -167,7 +164,7 @@ void kisoOggStrmanDel(KisoHandle handle) {
 KisoBool kisoOggStrGetFormat(KisoHandle handle, KisoWaveFormat* format) {
     return OnStream(handle, [format](TPcmDecoder& d) {
         if (format) *format = d.Format();
-        return ToBool(format != nullptr);
+        return ToKisoBool(format != nullptr);
     });
 }
 

@@ -1,7 +1,6 @@
 #include "medialib/player.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace kiso::media {
 namespace {
@@ -9,20 +8,6 @@ namespace {
 constexpr int32_t kOutputRate = 44100;
 constexpr size_t kDecodeFrames = 4096;
 constexpr uint64_t kUnit = uint64_t{1} << 32;
-constexpr int32_t kSilent = -10000;
-
-// Hundredths of a decibel as a factor; the silent end is exactly 0.
-float GainOf(int32_t hundredths_db) {
-    if (hundredths_db <= kSilent) return 0.0f;
-    if (hundredths_db >= 0) return 1.0f;
-    return static_cast<float>(std::pow(10.0, hundredths_db / 2000.0));
-}
-
-int16_t Scale(int16_t sample, float gain) {
-    const float value = std::nearbyint(static_cast<float>(sample) * gain);
-    return static_cast<int16_t>(std::clamp(value, -32768.0f, 32767.0f));
-}
-
 }  // namespace
 
 TPlayer::TPlayer(std::unique_ptr<TPcmDecoder> decoder)
@@ -134,23 +119,8 @@ int32_t TPlayer::Fill(int16_t* frames, int32_t count) {
             break;
         }
     }
-    ApplyGain(frames, out);
+    gain_.Apply(frames, out);
     return out;
-}
-
-void TPlayer::ApplyGain(int16_t* frames, int32_t count) const {
-    if (left_gain_ == 1.0f && right_gain_ == 1.0f) return;
-    for (int32_t i = 0; i < count; ++i) {
-        frames[2 * i] = Scale(frames[2 * i], left_gain_);
-        frames[2 * i + 1] = Scale(frames[2 * i + 1], right_gain_);
-    }
-}
-
-void TPlayer::UpdateGain() {
-    const float gain = GainOf(volume_);
-    // A pan turns the other side down by its amount.
-    left_gain_ = gain * GainOf(pan_ > 0 ? -pan_ : 0);
-    right_gain_ = gain * GainOf(pan_ < 0 ? pan_ : 0);
 }
 
 void TPlayer::Play() {
@@ -219,24 +189,22 @@ void TPlayer::SetRepeatPos(int32_t ms) {
 
 int32_t TPlayer::Volume() {
     std::lock_guard guard(lock_);
-    return volume_;
+    return gain_.Volume();
 }
 
 void TPlayer::SetVolume(int32_t volume) {
     std::lock_guard guard(lock_);
-    volume_ = std::clamp(volume, kSilent, 0);
-    UpdateGain();
+    gain_.Set(volume, gain_.Pan());
 }
 
 int32_t TPlayer::Pan() {
     std::lock_guard guard(lock_);
-    return pan_;
+    return gain_.Pan();
 }
 
 void TPlayer::SetPan(int32_t pan) {
     std::lock_guard guard(lock_);
-    pan_ = std::clamp(pan, -10000, 10000);
-    UpdateGain();
+    gain_.Set(gain_.Volume(), pan);
 }
 
 }  // namespace kiso::media

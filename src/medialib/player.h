@@ -5,6 +5,7 @@
 #include <mutex>
 #include <vector>
 
+#include "medialib/gain.h"
 #include "medialib/pcmdecoder.h"
 
 namespace kiso::media {
@@ -57,8 +58,6 @@ class TPlayer {
     bool Refill();
     // Moves the output past one frame: the next source frame once its copies are out.
     bool Step();
-    void ApplyGain(int16_t* frames, int32_t count) const;
-    void UpdateGain();
 
     std::mutex lock_;
     std::unique_ptr<TPcmDecoder> decoder_;
@@ -73,10 +72,7 @@ class TPlayer {
     bool ended_ = false;
     bool repeat_ = false;
     int64_t repeat_frame_ = 0;
-    int32_t volume_ = 0;
-    int32_t pan_ = 0;
-    float left_gain_ = 1.0f;
-    float right_gain_ = 1.0f;
+    TStereoGain gain_;
 
     std::vector<uint8_t> raw_;
     std::vector<TFrame> source_;

@@ -3,26 +3,33 @@
 #include <memory>
 
 #include "medialib/kisolib.h"
-#include "medialib/player.h"
 
 namespace kiso::media {
 
-// A player attached to the host's sound output for as long as this lives. Without an output
-// the player is kept but never pulled.
-class TOutputPlayer {
+// A source of sound (a player, a video) attached to the host's sound output for as long as this
+// lives. Without an output the source is kept but never pulled.
+template <typename TSource>
+class TAttached {
   public:
-    TOutputPlayer(std::unique_ptr<TPlayer> player, const KisoSoundDevice* device);
-    // Detaches first: when it returns the output no longer reads the player or its stream.
-    ~TOutputPlayer();
-    TOutputPlayer(const TOutputPlayer&) = delete;
-    TOutputPlayer& operator=(const TOutputPlayer&) = delete;
+    TAttached(std::unique_ptr<TSource> source, const KisoSoundDevice* device)
+        : source_(std::move(source)), device_(device) {
+        if (device_) channel_ = device_->attach(device_->context, &Fill, source_.get());
+    }
+    // Detaches first: when it returns the output no longer reads the source or its stream.
+    ~TAttached() {
+        if (device_ && channel_ != 0) device_->detach(device_->context, channel_);
+    }
+    TAttached(const TAttached&) = delete;
+    TAttached& operator=(const TAttached&) = delete;
 
-    TPlayer& Player() { return *player_; }
+    TSource& Source() { return *source_; }
 
   private:
-    static int32_t Fill(void* source, int16_t* frames, int32_t count);
+    static int32_t Fill(void* source, int16_t* frames, int32_t count) {
+        return static_cast<TSource*>(source)->Fill(frames, count);
+    }
 
-    std::unique_ptr<TPlayer> player_;
+    std::unique_ptr<TSource> source_;
     const KisoSoundDevice* device_;
     uint32_t channel_ = 0;
 };
