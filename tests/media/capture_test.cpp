@@ -62,6 +62,82 @@ TEST(AudioCapture, AGameThatPlaysNothingGivesSilenceOfTheExactLength) {
     EXPECT_EQ(test::RunProgram("kisoplayer", "--audio-capture x.wav").status, 2);
 }
 
+// Sounds through the whole path a headless run takes: the Ogg manager's items, the library's
+// players, the mixer and the capture file, one frame of 15 ms at a time.
+class CapturedSoundTest : public ::testing::Test {
+  protected:
+    CapturedSoundTest() {
+        files_.SetBaseFolder(dir_.path().string());
+        library_->Init();
+    }
+
+    // Plays `name` for `ticks` frames (volume in hundredths of a decibel) and answers the capture
+    // and how often the item reported its end.
+    std::vector<int16_t> Capture(const std::string& name, int ticks, int32_t volume, int* ends) {
+        TMediaServices services;
+        services.library = &library_->Entries();
+        services.files = &files_;
+        services.clock = &clock_;
+        services.drive = TMediaDrive::Pumped;
+        TMediaManagers* created = nullptr;
+        services.ensure_sound_device = [this, &created] {
+            library_->StoreSoundDevice(created->Mixer().Device());
+        };
+        {
+            TMediaManagers media(services, platform::OpenCaptureAudio(dir_.File("capture.wav")));
+            created = &media;
+            TDMediaItem* item = media.AddSound(name);
+            EXPECT_TRUE(item) << name;
+            if (!item) return {};
+            item->SetVolume(volume);
+            item->Play();
+            *ends = 0;
+            for (int tick = 0; tick < ticks; ++tick) {
+                clock_.Advance(15);
+                media.Pump(15);
+                *ends += item->IsEnd();
+            }
+        }
+        return test::WavSamples(dir_.Read("capture.wav"));
+    }
+
+    test::TempDir dir_;
+    TVrFileManager files_{std::make_unique<platform::TFixedMediaRoots>()};
+    platform::TManualClock clock_;
+    std::unique_ptr<TKisoLibrary> library_ = TKisoLibrary::Load(test::BinFolder());
+};
+
+TEST_F(CapturedSoundTest, AWavComesOutBitExactAndEndsOnce) {
+    test::MakeFixture("sox -n -r 44100 -b 16 -c 2 " + dir_.File("sweep.wav") +
+                      " synth 1 sine 50-10000 gain -2");
+    const std::vector<int16_t> sweep = test::WavSamples(dir_.Read("sweep.wav"));
+    int ends = 0;
+    const std::vector<int16_t> captured = Capture("sweep.wav", 100, 0, &ends);
+    ASSERT_EQ(captured.size(), 66150u * 2);
+    EXPECT_TRUE(std::equal(sweep.begin(), sweep.end(), captured.begin()));
+    EXPECT_TRUE(std::all_of(captured.begin() + static_cast<ptrdiff_t>(sweep.size()), captured.end(),
+                            [](int16_t s) { return s == 0; }));
+    EXPECT_EQ(ends, 1);
+}
+
+TEST_F(CapturedSoundTest, AnOggComesOutWithinOneStepOfOggdecAndVolumeIsInDecibels) {
+    test::MakeFixture("sox -n -r 44100 -b 16 -c 2 " + dir_.File("tone.wav") +
+                      " synth 1 sine 300 sine 500 gain -3");
+    test::MakeFixture("oggenc -Q -o " + dir_.File("tone.ogg") + " " + dir_.File("tone.wav"));
+    test::MakeFixture("oggdec -Q -o " + dir_.File("ref.wav") + " " + dir_.File("tone.ogg"));
+    const std::vector<int16_t> reference = test::WavSamples(dir_.Read("ref.wav"));
+    int ends = 0;
+    const std::vector<int16_t> full = Capture("tone.ogg", 60, 0, &ends);
+    int worst = 0;
+    for (size_t i = 0; i < full.size(); ++i)
+        worst = std::max(worst, std::abs(full[i] - reference[i]));
+    EXPECT_LE(worst, 1);
+    const std::vector<int16_t> lowered = Capture("tone.ogg", 60, -2000, &ends);
+    EXPECT_NEAR(20 * std::log10(test::Rms(lowered.data(), lowered.size()) /
+                                test::Rms(full.data(), full.size())),
+                -20.0, 0.1);
+}
+
 // A MIDI file through the synthesiser, captured as a headless run does it: sound where notes
 // play, silence where none do.
 TEST(AudioCapture, MidiThroughTheSynthesiserSoundsOnlyWhereNotesPlay) {
