@@ -30,6 +30,11 @@ void TMediaTimer::Run() {
     auto due = std::chrono::steady_clock::now() + period;
     std::unique_lock guard(lock_);
     while (!stopping_) {
+        if (!enabled_) {
+            wake_.wait(guard, [this] { return stopping_ || enabled_; });
+            due = std::chrono::steady_clock::now() + period;
+            continue;
+        }
         wake_.wait_until(guard, due, [this] { return stopping_; });
         if (stopping_) break;
         if (enabled_) step_();

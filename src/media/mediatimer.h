@@ -23,8 +23,11 @@ class TMediaTimer {
     TMediaTimer& operator=(const TMediaTimer&) = delete;
 
     std::mutex& Lock() { return lock_; }
-    // Both under Lock().
-    void SetEnabled(bool enabled) { enabled_ = enabled; }
+    // Both under Lock(). A disabled timer's thread sleeps until it is enabled again.
+    void SetEnabled(bool enabled) {
+        enabled_ = enabled;
+        if (enabled) wake_.notify_all();
+    }
     bool Enabled() const { return enabled_; }
 
     // Pumped: runs the step once when enabled. Threads: does nothing.

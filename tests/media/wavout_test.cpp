@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "media/wavconvert.h"
 #include "media/wavouts.h"
@@ -166,6 +169,38 @@ TEST_F(WaveOutputTest, ThePositionEstimateIsWholeFramesInsideTheSound) {
     EXPECT_EQ(buffer->Position() % 4, 0);
     buffer->SetPosition(3);
     EXPECT_EQ(buffer->Position(), 0);
+}
+
+}  // namespace
+}  // namespace kiso
+
+namespace kiso {
+namespace {
+
+// In a window the media's timers are threads: a step runs every period while enabled, never
+// while disabled, and the thread ends with the timer.
+TEST(MediaTimer, AThreadStepsOnlyWhileEnabled) {
+    std::atomic<int> steps{0};
+    TMediaTimer timer(TMediaDrive::Threads, 2, [&steps] { ++steps; });
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(steps.load(), 0);
+    {
+        std::lock_guard guard(timer.Lock());
+        timer.SetEnabled(true);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (steps.load() < 3 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_GE(steps.load(), 3);
+    {
+        std::lock_guard guard(timer.Lock());
+        timer.SetEnabled(false);
+    }
+    const int stopped_at = steps.load();
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(steps.load(), stopped_at);
+    timer.Pump();  // pumping is for headless timers only
+    EXPECT_EQ(steps.load(), stopped_at);
 }
 
 }  // namespace
