@@ -23,7 +23,9 @@ void PlayVideo(const uint8_t* data, size_t size) {
     video->Play();
     std::vector<int16_t> frames(2 * 4410);
     for (int round = 0; round < 4; ++round) {
-        if (video->Fill(frames.data(), 4410) != 4410) std::abort();
+        // Every frame while it plays (time passes in silence too), none once it has ended.
+        const int32_t filled = video->Fill(frames.data(), 4410);
+        if (filled != 4410 && (filled != 0 || !video->IsEnd())) std::abort();
         video->NeedPaint();
         const KisoVideoFrame* frame = video->Frame();
         if (frame && frame->pitch != frame->width * 4) std::abort();
