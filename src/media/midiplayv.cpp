@@ -1,6 +1,8 @@
 #include "media/midiplayv.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 namespace kiso {
 namespace {
@@ -99,6 +101,10 @@ void TMidiPlayV::Chase(size_t target) {
         position_ = event.time;
         if (event.kind == mkNoteOn || event.kind == mkNoteOff) continue;
         SendEvent(event, false);
+        // A synthesiser that was just reset needs a moment before the controllers that follow.
+        if (event.kind == mkSynthReset && drive_ == TMediaDrive::Threads) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(kStepMs));
+        }
     }
 }
 

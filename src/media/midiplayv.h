@@ -72,6 +72,7 @@ class TMidiPlayV {
     platform::IClock& clock_;
     platform::IMidiPorts& ports_;
     TAudioMixer* mixer_;
+    TMediaDrive drive_;
     TMidiV sequence_;
     std::unique_ptr<platform::IMidiOut> out_;
     uint32_t synth_channel_ = 0;
