@@ -90,7 +90,6 @@ void TCddaItem::Play() {
         length_ = player.TrackLength(track_) * 1000;
     }
     ClearEndReport();
-    player.paused = false;
     player.Play(0, position_);
     player.SetVolume(LineVolume(volume_));
 }

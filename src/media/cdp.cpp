@@ -114,7 +114,6 @@ void TCDP::FollowRun() {
 
 int32_t TCDP::Mode() {
     if (!IsOpen()) return kModeNotReady;
-    if (paused) return kModePaused;
     FollowRun();
     if (playing_ && library_.kisoOggIsPlaying(playing_->handle) != 0 &&
         library_.kisoOggIsPaused(playing_->handle) == 0) {

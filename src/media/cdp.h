@@ -14,7 +14,8 @@ namespace kiso {
 // The CD player (TCDP) over a "drive" of ripped tracks: track N is the file "trackNN.ogg" (or
 // ".wav") of a folder, played by the media library. It answers as the drive would: the track
 // count is the highest track number found, lengths are whole seconds, and Mode gives the codes
-// of a CD drive (a folder of files never seeks and has no door: 3 and 5 do not occur).
+// of a CD drive (a folder of files never seeks and has no door, and the pause code belongs to a
+// component flag nothing sets: only 0, 1 and 4 occur).
 class TCDP {
   public:
     // Opens a track's file by its name ("track02.ogg"); nullptr when there is none.
@@ -22,7 +23,6 @@ class TCDP {
 
     static constexpr int32_t kModePlaying = 0;
     static constexpr int32_t kModeStopped = 1;
-    static constexpr int32_t kModePaused = 2;
     static constexpr int32_t kModeNotReady = 4;
 
     TCDP(const TKisoEntries& library, std::function<void()> ensure_sound_device);
@@ -45,8 +45,6 @@ class TCDP {
     // The play list: track numbers, played as runs of consecutive numbers.
     std::vector<int32_t> play_list;
     bool repeat = false;
-    // The component's own pause flag: Mode answers paused while it is set.
-    bool paused = false;
 
     // Plays from `seconds` into the play list's entry `index` to the end of its run.
     void Play(size_t index, int32_t seconds);

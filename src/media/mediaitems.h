@@ -69,7 +69,6 @@ class TMediaManager {
     void Resume();
     void SetActive(bool active);
     bool Active() const { return active_; }
-    bool Suspended() const { return suspended_; }
     int32_t Count() const { return static_cast<int32_t>(items_.size()); }
 
   protected:

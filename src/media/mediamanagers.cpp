@@ -52,10 +52,6 @@ TDMediaItem* TMediaManagers::AddSound(std::string_view name) {
     return nullptr;
 }
 
-void TMediaManagers::RemoveSound(TDMediaItem* item) {
-    if (item) item->Manager().Remove(item);
-}
-
 void TMediaManagers::Suspend() {
     video_->Suspend();
     wmp_->Suspend();

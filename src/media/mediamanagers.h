@@ -34,8 +34,6 @@ class TMediaManagers {
     // Windows Media, ".ogg"/".wav" Ogg, else "CD_..." a CD track); nullptr when none fits or the
     // item cannot be made.
     TDMediaItem* AddSound(std::string_view name);
-    // Frees an item through the manager that made it.
-    void RemoveSound(TDMediaItem* item);
 
     // The window lost or regained the focus.
     void Suspend();

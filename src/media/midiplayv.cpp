@@ -119,11 +119,6 @@ void TMidiPlayV::StopLocked() {
     AllNotesOffLocked();
 }
 
-void TMidiPlayV::AllNotesOff() {
-    TLock lock(timer_.Lock());
-    AllNotesOffLocked();
-}
-
 void TMidiPlayV::AllNotesOffLocked() {
     if (!out_) return;
     for (uint8_t channel = 0; channel < 16; ++channel) {
@@ -213,11 +208,6 @@ int32_t TMidiPlayV::Position() {
     return position_;
 }
 
-int32_t TMidiPlayV::Length() {
-    TLock lock(timer_.Lock());
-    return sequence_.LengthMs();
-}
-
 bool TMidiPlayV::IsPlaying() {
     TLock lock(timer_.Lock());
     return timer_.Enabled();
@@ -226,11 +216,6 @@ bool TMidiPlayV::IsPlaying() {
 bool TMidiPlayV::IsAtEnd() {
     TLock lock(timer_.Lock());
     return AtEndLocked();
-}
-
-bool TMidiPlayV::Repeat() {
-    TLock lock(timer_.Lock());
-    return repeat_;
 }
 
 void TMidiPlayV::SetRepeat(bool repeat) {

@@ -39,16 +39,13 @@ class TMidiPlayV {
     bool DeviceOpen();
     void PlayFrom(int32_t ms);
     void Stop();
-    void AllNotesOff();
     // Scales `controller` on every channel to `percent` of the file's value.
     void SetPercent(uint8_t controller, int32_t percent);
     void SendMasterVolume();
 
     int32_t Position();
-    int32_t Length();
     bool IsPlaying();
     bool IsAtEnd();
-    bool Repeat();
     void SetRepeat(bool repeat);
     void SetListener(TListener listener);
 

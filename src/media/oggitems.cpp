@@ -113,9 +113,6 @@ TOggStream::~TOggStream() {
 int64_t TOggStream::Size() {
     return library_.kisoOggStrGetSize(handle_);
 }
-int64_t TOggStream::Position() {
-    return library_.kisoOggStrGetPos(handle_);
-}
 void TOggStream::SetPosition(int64_t position) {
     library_.kisoOggStrSetPos(handle_, position);
 }
@@ -226,8 +223,6 @@ TDMediaItem* TOggManager::Add(std::string_view name) {
         return nullptr;
     }
 }
-
-void TOggManager::Restore() {}
 
 TWavOut& TOggManager::WaveOutput() {
     if (!wave_output_) {

@@ -65,7 +65,6 @@ class TOggStream final : public IPcmStream {
 
     const KisoWaveFormat& Format() const override { return format_; }
     int64_t Size() override;
-    int64_t Position() override;
     void SetPosition(int64_t position) override;
     size_t Read(void* buffer, size_t count) override;
     int32_t LengthMs();
@@ -121,8 +120,6 @@ class TOggManager final : public TMediaManager {
     // A TOggItem or a TOggWaveItem by the DirectSound setting; nullptr when the file cannot be
     // opened or decoded (or there is no media library).
     TDMediaItem* Add(std::string_view name);
-    // The library's players need nothing after the sound output is rebuilt.
-    void Restore();
 
     const TMediaServices& Services() const { return services_; }
     TWavOut& WaveOutput();

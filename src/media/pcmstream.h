@@ -13,7 +13,6 @@ class IPcmStream {
     virtual ~IPcmStream() = default;
     virtual const KisoWaveFormat& Format() const = 0;
     virtual int64_t Size() = 0;
-    virtual int64_t Position() = 0;
     // Clamped into 0 ... Size().
     virtual void SetPosition(int64_t position) = 0;
     virtual size_t Read(void* buffer, size_t count) = 0;

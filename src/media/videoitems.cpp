@@ -149,12 +149,4 @@ TVideoItem* TVideoManager::Add(std::string_view name, bool render_to_surface) {
     }
 }
 
-void TVideoManager::SuspendVideo() {
-    if (!services_.use_wmp && services_.library) services_.library->kisoVidmanSuspend();
-}
-
-void TVideoManager::ResumeVideo() {
-    if (!services_.use_wmp && services_.library) services_.library->kisoVidmanResume();
-}
-
 }  // namespace kiso

@@ -83,8 +83,7 @@ class TWmVideoItem final : public TVideoItem {
     bool frame_pending_ = false;
 };
 
-// VideoMan: no sound switch of its own, but it pauses and resumes its videos with the focus, and
-// asks the library to put video aside around full-screen switches unless UseWMP is on.
+// VideoMan: no sound switch of its own, but it pauses and resumes its videos with the focus.
 class TVideoManager final : public TMediaManager {
   public:
     explicit TVideoManager(const TMediaServices& services) : services_(services) {}
@@ -92,8 +91,6 @@ class TVideoManager final : public TMediaManager {
 
     // nullptr when the video cannot be played (or there is no media library).
     TVideoItem* Add(std::string_view name, bool render_to_surface);
-    void SuspendVideo();
-    void ResumeVideo();
 
     const TMediaServices& Services() const { return services_; }
 

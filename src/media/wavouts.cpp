@@ -177,11 +177,6 @@ void TWavOut::Shutdown() {
     queue_.clear();
 }
 
-bool TWavOut::Started() {
-    TLock lock(Lock());
-    return timer_.Enabled();
-}
-
 TWavBuffer* TWavOut::AddBuffer(std::unique_ptr<IPcmStream> stream) {
     TLock lock(Lock());
     buffers_.push_back(std::unique_ptr<TWavBuffer>(new TWavBuffer(*this, std::move(stream))));

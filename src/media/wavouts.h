@@ -71,12 +71,10 @@ class TWavOut {
     bool Start();
     // Stops mixing and frees every buffer and queued block.
     void Shutdown();
-    bool Started();
 
     TWavBuffer* AddBuffer(std::unique_ptr<IPcmStream> stream);
     void RemoveBuffer(TWavBuffer* buffer);
 
-    int32_t DelayMs() const { return delay_ms_; }
     size_t BlockFrames() const { return block_frames_; }
 
     // Pumped: one step of the mixing thread.

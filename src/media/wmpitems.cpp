@@ -84,6 +84,4 @@ TDMediaItem* TWmpManager::Add(std::string_view name) {
     }
 }
 
-void TWmpManager::Restore() {}
-
 }  // namespace kiso

@@ -50,7 +50,6 @@ class TWmpManager final : public TMediaManager {
 
     // nullptr when the file cannot be read or decoded, or there is no media library.
     TDMediaItem* Add(std::string_view name);
-    void Restore();
     const TMediaServices& Services() const { return services_; }
     bool MayPlayItem(TDMediaItem& item) { return MayPlay(item); }
 

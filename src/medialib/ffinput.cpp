@@ -16,6 +16,7 @@ constexpr int64_t kAnalyzeMicroseconds = 2'000'000;
 }  // namespace
 
 std::unique_ptr<TFfmpegInput> TFfmpegInput::Open(std::unique_ptr<TByteSource> source) {
+    if (!source) return nullptr;
     // FFmpeg's own complaints about damaged files are of no use to a player's user.
     av_log_set_level(AV_LOG_QUIET);
     auto input = std::unique_ptr<TFfmpegInput>(new TFfmpegInput(std::move(source)));

@@ -139,7 +139,8 @@ TEST_F(EngineScreenTest, ShutsDownInOrderWithTraceLabels) {
     EXPECT_EQ(trace_.Lines(), (std::vector<std::string>{
                                   "TProject.Create", "MediaInit", "Project.Free", "SysFuncMan.Free",
                                   "ParamMan.Free", "KisoFinalize", "Bases.Free", "BrimMan.Free",
-                                  "MediaFinal", "ScreenMan.Free"}));
+                                  "MediaFinal", "ScreenMan.Free", "VideoMan.Free", "WmpMan.Free",
+                                  "OggMan.Free", "CddaMan.Free", "MidiMan.Free"}));
 }
 
 TEST_F(EngineScreenTest, ScriptedInputAndShotsOfAHeadlessRun) {

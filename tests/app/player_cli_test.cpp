@@ -112,7 +112,8 @@ TEST(PlayerProcess, TracesTheStartAndTheShutDownOfAGame) {
               (std::vector<std::string>{
                   "InitDll", "FormCreate", "TBasePanel.Create", "TProject.Create", "MediaInit",
                   "Project.Free", "SysFuncMan.Free", "ParamMan.Free", "KisoFinalize", "Bases.Free",
-                  "BrimMan.Free", "MediaFinal", "ScreenMan.Free", "kisoFinal"}));
+                  "BrimMan.Free", "MediaFinal", "ScreenMan.Free", "VideoMan.Free", "WmpMan.Free",
+                  "OggMan.Free", "CddaMan.Free", "MidiMan.Free", "kisoFinal"}));
 }
 
 // Without a display the message box cannot be shown; its text reaches stderr once all the same.

@@ -68,7 +68,6 @@ class TMemoryPcm final : public IPcmStream {
         : format_(format), bytes_(std::move(bytes)) {}
     const KisoWaveFormat& Format() const override { return format_; }
     int64_t Size() override { return static_cast<int64_t>(bytes_.size()); }
-    int64_t Position() override { return position_; }
     void SetPosition(int64_t p) override { position_ = std::clamp<int64_t>(p, 0, Size()); }
     size_t Read(void* buffer, size_t count) override {
         const size_t n = std::min<size_t>(count, bytes_.size() - static_cast<size_t>(position_));
