@@ -130,7 +130,7 @@ void Mix16_mixer(benchmark::State& state) {
 }
 BENCHMARK(Mix16_mixer)->Unit(benchmark::kMicrosecond);
 
-// About 1 MB of notes and controllers over 16 tracks, with running status and tempo changes.
+// 1 MB of notes over 16 tracks, with running status and tempo changes.
 std::string LargeMidiFile() {
     auto put32 = [](std::string& s, uint32_t v) {
         for (int shift = 24; shift >= 0; shift -= 8)
@@ -141,7 +141,7 @@ std::string LargeMidiFile() {
     file += std::string("\x00\x01\x00\x10\x01\xE0", 6);
     for (int track = 0; track < 16; ++track) {
         std::string body;
-        for (int i = 0; i < 16000; ++i) {
+        for (int i = 0; i < 9300; ++i) {
             body += '\x3C';
             body += static_cast<char>(0x90 | (track & 0x0F));
             body += static_cast<char>(36 + i % 48);

@@ -234,6 +234,9 @@ bool TMidiV::LoadFromBytes(std::span<const uint8_t> bytes) {
     if (division == 0) return false;
     std::vector<TMidiMsgEvent> events;
     std::vector<uint8_t> data;
+    // Every event takes at least 2 bytes of the file and at most as many in the pool.
+    events.reserve(bytes.size() / 3);
+    data.reserve(bytes.size());
     const int32_t tracks = Be16(bytes.data() + 10);
     int32_t length_ticks = 0;
     // The header may be longer than its 6 bytes; chunks that are not tracks are passed over.

@@ -1,6 +1,7 @@
 #include "medialib/player.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace kiso::media {
 namespace {
@@ -29,7 +30,7 @@ void TPlayer::Restart(int64_t frame) {
     const int64_t block = decoder_->BlockAlign();
     decoder_->Seek(frame * block);
     current_index_ = decoder_->Position() / block;
-    source_.clear();
+    source_count_ = 0;
     cursor_ = 0;
     primed_ = false;
     last_ = false;
@@ -39,20 +40,29 @@ void TPlayer::Restart(int64_t frame) {
 }
 
 bool TPlayer::Refill() {
-    const auto block = static_cast<size_t>(decoder_->BlockAlign());
-    raw_.resize(kDecodeFrames * block);
-    size_t got = decoder_->Read(raw_.data(), raw_.size());
+    const KisoWaveFormat& format = decoder_->Format();
+    const auto block = static_cast<size_t>(format.block_align);
+    // 16-bit stereo is the frames' own layout: it is decoded straight into them.
+    const bool stereo16 = format.bits_per_sample == 16 && format.channels == 2;
+    source_.resize(kDecodeFrames);
+    raw_.resize(stereo16 ? 0 : kDecodeFrames * block);
+    void* into = stereo16 ? static_cast<void*>(source_.data()) : raw_.data();
+    const size_t bytes = kDecodeFrames * block;
+    size_t got = decoder_->Read(into, bytes);
     if (got == 0 && repeat_) {
         // The loop seam: the repeat position's frames follow the last frame in the same fill.
         decoder_->Seek(repeat_frame_ * static_cast<int64_t>(block));
-        got = decoder_->Read(raw_.data(), raw_.size());
+        got = decoder_->Read(into, bytes);
     }
     const size_t frames = got / block;
-    const KisoWaveFormat& format = decoder_->Format();
-    source_.resize(frames);
+    source_first_ =
+        decoder_->Position() / static_cast<int64_t>(block) - static_cast<int64_t>(frames);
+    cursor_ = 0;
+    source_count_ = frames;
+    if (stereo16) return frames > 0;
     for (size_t i = 0; i < frames; ++i) {
         const uint8_t* at = raw_.data() + i * block;
-        int16_t samples[2];
+        int16_t samples[2] = {0, 0};
         for (size_t c = 0; c < format.channels; ++c) {
             samples[c] = format.bits_per_sample == 8
                              ? static_cast<int16_t>((at[c] - 128) * 256)
@@ -60,16 +70,32 @@ bool TPlayer::Refill() {
         }
         source_[i] = {samples[0], format.channels == 2 ? samples[1] : samples[0]};
     }
-    cursor_ = 0;
     return frames > 0;
 }
 
 bool TPlayer::ReadFrame(TFrame& frame, int64_t& index) {
-    if (cursor_ == source_.size() && !Refill()) return false;
+    if (cursor_ == source_count_ && !Refill()) return false;
+    index = source_first_ + static_cast<int64_t>(cursor_);
     frame = source_[cursor_++];
-    const int64_t block = decoder_->BlockAlign();
-    index = decoder_->Position() / block - static_cast<int64_t>(source_.size() - cursor_) - 1;
     return true;
+}
+
+// 44,100 Hz sound goes out frame for frame, a run of decoded frames at a time.
+int32_t TPlayer::CopyFrames(int16_t* frames, int32_t count) {
+    int32_t out = 0;
+    while (out < count) {
+        if (cursor_ == source_count_ && !Refill()) {
+            ended_ = true;
+            current_index_ = decoder_->Size() / decoder_->BlockAlign();
+            break;
+        }
+        const size_t n = std::min(static_cast<size_t>(count - out), source_count_ - cursor_);
+        std::memcpy(frames + 2 * out, source_.data() + cursor_, n * sizeof(TFrame));
+        cursor_ += n;
+        out += static_cast<int32_t>(n);
+        current_index_ = source_first_ + static_cast<int64_t>(cursor_);
+    }
+    return out;
 }
 
 bool TPlayer::Step() {
@@ -92,6 +118,11 @@ bool TPlayer::Step() {
 int32_t TPlayer::Fill(int16_t* frames, int32_t count) {
     std::lock_guard guard(lock_);
     if (!playing_ || paused_ || ended_) return 0;
+    if (copies_ == 1) {
+        const int32_t out = CopyFrames(frames, count);
+        gain_.Apply(frames, out);
+        return out;
+    }
     if (!primed_) {
         if (!ReadFrame(current_, current_index_)) {
             ended_ = true;

@@ -56,14 +56,15 @@ class TPlayer {
     // repeating; false at the end.
     bool ReadFrame(TFrame& frame, int64_t& index);
     bool Refill();
+    int32_t CopyFrames(int16_t* frames, int32_t count);
     // Moves the output past one frame: the next source frame once its copies are out.
     bool Step();
 
     std::mutex lock_;
     std::unique_ptr<TPcmDecoder> decoder_;
     int32_t rate_;
-    // Rates that divide 44,100 repeat each frame this many times (exactly); others are
-    // interpolated with a 32.32 step.
+    // Rates that divide 44,100 repeat each frame this many times (exactly; 1 copies the frames
+    // straight through); others are interpolated with a 32.32 step.
     int32_t copies_;
     uint64_t step_;
 
@@ -75,10 +76,12 @@ class TPlayer {
     TStereoGain gain_;
 
     std::vector<uint8_t> raw_;
-    std::vector<TFrame> source_;
+    std::vector<TFrame> source_;  // decoded frames, the first source_count_ valid
+    size_t source_count_ = 0;
     size_t cursor_ = 0;
-    bool primed_ = false;  // current_ (and next_) hold frames
-    bool last_ = false;    // current_ is the last frame there is
+    int64_t source_first_ = 0;  // the frame number of source_[0]
+    bool primed_ = false;       // current_ (and next_) hold frames
+    bool last_ = false;         // current_ is the last frame there is
     TFrame current_;
     TFrame next_;
     int64_t current_index_ = 0;
