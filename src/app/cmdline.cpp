@@ -175,7 +175,7 @@ const char* PlayerUsage() {
            "  --dump-vars FILE      at exit, write the variables to FILE as JSON\n"
            "  --seed N              seed of every random generator (headless default 0)\n"
            "\n"
-           "Headless runs (no window, no sound, a virtual clock; ticks run back to back):\n"
+           "Headless runs (no window, no sound device, a virtual clock; ticks run back to back):\n"
            "  --headless            run without a window\n"
            "  --ticks N             run N ticks, then shut down normally and exit 0\n"
            "  --tick-ms MS          length of every tick (default 15)\n"

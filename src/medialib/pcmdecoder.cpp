@@ -39,8 +39,12 @@ int64_t TPcmDecoder::Seek(int64_t position) {
     return position_;
 }
 
-std::unique_ptr<TPcmDecoder> OpenPcmDecoder(std::unique_ptr<TByteSource> source) {
-    if (!source) return nullptr;
+namespace {
+
+// Rates above any real sound's would make every output frame pass over thousands of samples.
+constexpr uint32_t kMaxRate = 384000;
+
+std::unique_ptr<TPcmDecoder> OpenByMagic(std::unique_ptr<TByteSource> source) {
     char magic[4] = {};
     source->Seek(0);
     const size_t got = source->Read(magic, sizeof magic);
@@ -48,6 +52,15 @@ std::unique_ptr<TPcmDecoder> OpenPcmDecoder(std::unique_ptr<TByteSource> source)
     if (got == 4 && std::memcmp(magic, "OggS", 4) == 0) return OpenOggDecoder(std::move(source));
     if (got == 4 && std::memcmp(magic, "RIFF", 4) == 0) return OpenWavDecoder(std::move(source));
     return OpenFfmpegDecoder(std::move(source));
+}
+
+}  // namespace
+
+std::unique_ptr<TPcmDecoder> OpenPcmDecoder(std::unique_ptr<TByteSource> source) {
+    if (!source) return nullptr;
+    std::unique_ptr<TPcmDecoder> decoder = OpenByMagic(std::move(source));
+    if (decoder && decoder->Format().samples_per_second > kMaxRate) return nullptr;
+    return decoder;
 }
 
 }  // namespace kiso::media

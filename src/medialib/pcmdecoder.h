@@ -44,7 +44,8 @@ class TPcmDecoder {
 };
 
 // The decoder of a media file by its first bytes: "OggS" Ogg Vorbis, "RIFF" WAVE, anything else
-// through FFmpeg's audio decoders. nullptr when the file is none of them or cannot be decoded.
+// through FFmpeg's audio decoders. nullptr when the file is none of them, cannot be decoded, or
+// claims a rate above 384 kHz.
 std::unique_ptr<TPcmDecoder> OpenPcmDecoder(std::unique_ptr<TByteSource> source);
 
 std::unique_ptr<TPcmDecoder> OpenOggDecoder(std::unique_ptr<TByteSource> source);

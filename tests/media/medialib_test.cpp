@@ -134,7 +134,13 @@ TEST_F(MediaLibraryTest, DataThatIsNoSoundMakesNoPlayer) {
     dir_.Write("junk.ogg", "OggS but nothing after it");
     dir_.Write("junk.wav", std::string("RIFF\x04\0\0\0WAVE", 12));
     dir_.Write("empty.wav", "");
-    for (const char* name : {"junk.ogg", "junk.wav", "empty.wav"})
+    // A rate no sound has would make every output frame pass over thousands of samples.
+    std::string fast = std::string("RIFF\x2C\0\0\0WAVEfmt \x10\0\0\0\x01\0\x02\0", 24);
+    const uint32_t rate = 4'000'000;
+    fast.append(reinterpret_cast<const char*>(&rate), 4);
+    fast += std::string("\0\x09\x3D\0\x04\0\x10\0data\x08\0\0\0", 16) + std::string(8, 'x');
+    dir_.Write("fast.wav", fast);
+    for (const char* name : {"junk.ogg", "junk.wav", "empty.wav", "fast.wav"})
         EXPECT_EQ(harness_.AddPlayer(File(name)), 0u) << name;
     EXPECT_EQ(harness_.Entries().kisoWmpmanAdd("xyz", 3), 0u);
 }
