@@ -11,9 +11,10 @@ libgtest-dev libgmock-dev libbenchmark-dev
 zlib1g-dev
 libsdl2-dev libfreetype-dev libfontconfig-dev fonts-ipafont-gothic fonts-ipafont-mincho fonts-noto-cjk
 libpng-dev libjpeg62-turbo-dev
-libvorbis-dev
+libvorbis-dev libsndfile1-dev
 libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
-libfluidsynth-dev timgm6mb-soundfont
+libfluidsynth-dev timgm6mb-soundfont libasound2-dev
+sox vorbis-tools ffmpeg python3-mido
 libcurl4-openssl-dev
 libpixman-1-dev
 xvfb

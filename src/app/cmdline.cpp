@@ -88,6 +88,8 @@ class Parser {
             o.trace_path = *value;
         } else if (name == "--save-dir") {
             o.save_dir = *value;
+        } else if (name == "--audio-capture") {
+            o.audio_capture_path = *value;
         }
     }
 
@@ -104,8 +106,9 @@ class Parser {
 
     std::optional<std::string> Value(const std::string& name,
                                      const std::optional<std::string>& inline_value) {
-        static const char* const kWithValue[] = {"--ticks", "--tick-ms",   "--seed",  "--shot",
-                                                 "--input", "--dump-vars", "--trace", "--save-dir"};
+        static const char* const kWithValue[] = {"--ticks", "--tick-ms",  "--seed",
+                                                 "--shot",  "--input",    "--dump-vars",
+                                                 "--trace", "--save-dir", "--audio-capture"};
         bool known = false;
         for (const char* option : kWithValue)
             known = known || name == option;
@@ -138,6 +141,7 @@ class Parser {
         if (!o.input_path.empty()) return Error("--input needs --headless");
         if (!o.shots.empty()) return Error("--shot needs --headless");
         if (o.tick_ms != 15) return Error("--tick-ms needs --headless");
+        if (!o.audio_capture_path.empty()) return Error("--audio-capture needs --headless");
     }
 
     void Error(const std::string& message) {
@@ -171,12 +175,15 @@ const char* PlayerUsage() {
            "  --dump-vars FILE      at exit, write the variables to FILE as JSON\n"
            "  --seed N              seed of every random generator (headless default 0)\n"
            "\n"
-           "Headless runs (no window, no sound, a virtual clock; ticks run back to back):\n"
+           "Headless runs (no window, no sound device, a virtual clock; ticks run back to back):\n"
            "  --headless            run without a window\n"
            "  --ticks N             run N ticks, then shut down normally and exit 0\n"
            "  --tick-ms MS          length of every tick (default 15)\n"
            "  --input FILE          scripted input, one event a line: TICK EVENT ARGS\n"
            "  --shot TICK:FILE.png  after tick TICK, write the frame as PNG (repeatable)\n"
+           "  --audio-capture FILE.wav\n"
+           "                        the run's sound as a WAV file (44,100 Hz, 16-bit, stereo):\n"
+           "                        every tick adds exactly the frames of its length\n"
            "\n"
            "  --help                show this text and exit\n"
            "  --version             show the version and exit\n";

@@ -30,6 +30,7 @@ struct TPlayerOptions {
     std::string trace_path;
     std::optional<uint32_t> seed;
     std::string save_dir;
+    std::string audio_capture_path;  // headless: the run's sound as a WAV file
     TScreenChoice screen = TScreenChoice::Default;
     bool mode_change = false;        // full screen switches the display mode instead of scaling
     std::vector<std::string> paths;  // game folders or archives, as given (UTF-8)

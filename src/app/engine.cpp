@@ -1,5 +1,7 @@
 #include "app/engine.h"
 
+#include <algorithm>
+
 #include "app/datasources.h"
 #include "app/enginefuncs.h"
 #include "app/kisodll.h"
@@ -119,7 +121,60 @@ void TEngine::MediaInit() {
                                                        project_->FullScreenHeight());
         present_source_ = std::make_unique<TBasesPresentSource>(*bases_);
     }
+    MediaManagersInit();
     bases_->SetSize(width, height);
+}
+
+void TEngine::MediaManagersInit() {
+    TKisoLibrary* library = environment_.media_library;
+    TMediaServices services;
+    services.library = library ? &library->Entries() : nullptr;
+    services.files = &files_;
+    services.clock = environment_.pc_clock;
+    services.midi_ports = environment_.pc_clock ? environment_.midi_ports : nullptr;
+    services.drive = environment_.media_drive;
+    services.direct_sound = environment_.settings.DirectSound;
+    services.delay_ms = environment_.settings.DelayTime;
+    services.use_wmp = environment_.settings.UseWMP;
+    if (environment_.cd_drive) services.cd_folder = environment_.cd_drive(project_->RegistryKey());
+    // The first audio item hands the mixer to the library; the managers exist by then.
+    services.ensure_sound_device = [this, library] {
+        if (library && media_) library->StoreSoundDevice(media_->Mixer().Device());
+    };
+    media_ = std::make_unique<TMediaManagers>(services, std::move(environment_.audio_output));
+}
+
+void TEngine::PumpMedia(uint32_t ms) {
+    if (media_) media_->Pump(ms);
+}
+
+void TEngine::SetSoundON(bool on) {
+    if (on == sound_on_) return;
+    sound_on_ = on;
+    if (media_) media_->SetActive(on);
+}
+
+std::string TEngine::MidiPort() {
+    if (!media_) return {};
+    const TMidiManager& midi = media_->MidiMan();
+    return midi.DeviceNames()[static_cast<size_t>(midi.DeviceIndex())];
+}
+
+void TEngine::SetMidiPort(const std::string& name) {
+    if (!media_) return;
+    TMidiManager& midi = media_->MidiMan();
+    const std::vector<std::string>& names = midi.DeviceNames();
+    const auto found = std::find(names.begin(), names.end(), name);
+    if (found != names.end()) midi.SelectDevice(static_cast<int32_t>(found - names.begin()));
+}
+
+int32_t TEngine::MidiPortCount() {
+    return media_ ? static_cast<int32_t>(media_->MidiMan().DeviceNames().size()) : 0;
+}
+
+std::string TEngine::MidiPortName(int32_t index) {
+    if (!media_ || index < 0 || index >= MidiPortCount()) return {};
+    return media_->MidiMan().DeviceNames()[static_cast<size_t>(index)];
 }
 
 void TEngine::ShutdownEngine() {
@@ -153,6 +208,14 @@ void TEngine::ShutdownEngine() {
         Trace("ScreenMan.Free");
         screen_man_.reset();
     }
+    if (media_) {
+        Trace("VideoMan.Free");
+        Trace("WmpMan.Free");
+        Trace("OggMan.Free");
+        Trace("CddaMan.Free");
+        Trace("MidiMan.Free");
+        media_.reset();
+    }
     if (environment_.media_library) {
         Trace("kisoFinal");
         environment_.media_library->Final();
@@ -167,6 +230,7 @@ std::string TEngine::SaveFilePath(std::string_view title) const {
 void TEngine::Activate() {
     paused_ = false;
     input_.SetActive(true);
+    if (media_ && (!project_ || PauseInactive())) media_->Resume();
 }
 
 void TEngine::Deactivate() {
@@ -175,6 +239,7 @@ void TEngine::Deactivate() {
     if (!PauseInactive()) return;
     paused_ = true;
     input_.SetActive(false);
+    if (media_) media_->Suspend();
 }
 
 void TEngine::Advance(uint32_t delta_ms) {

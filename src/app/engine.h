@@ -23,9 +23,12 @@
 #include "expr/sysfuncs.h"
 #include "history/histories.h"
 #include "history/readlist.h"
+#include "media/mediamanagers.h"
+#include "platform/audio.h"
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/media_roots.h"
+#include "platform/midiout.h"
 #include "platform/trace.h"
 #include "platform/wallclock.h"
 #include "render/screenman.h"
@@ -60,7 +63,16 @@ struct TEngineEnvironment {
     // The faces text is drawn in. Null: no text is drawn (tests without text); a backend without
     // any face makes the player say so once at start.
     platform::IFontBackend* fonts = nullptr;
-    IMainWindow* main_window = nullptr;  // null: no window
+    IMainWindow* main_window = nullptr;     // null: no window
+    // Where sound goes (null: nowhere) and how the media's timers run: threads of their own in a
+    // window, the engine's frames in a headless run. MIDI plays through `midi_ports` (null:
+    // no MIDI); the media's clock is `pc_clock`.
+    std::unique_ptr<platform::IAudioDevice> audio_output;
+    platform::IMidiPorts* midi_ports = nullptr;
+    TMediaDrive media_drive = TMediaDrive::Threads;
+    // The CDDrive setting of the game's registry key (a folder of ripped tracks, native); null or
+    // empty: the game's "CD" folder.
+    std::function<std::string(std::string_view registry_key)> cd_drive;
 };
 
 // The whole player minus its window: every engine singleton, owned here and created and freed
@@ -126,6 +138,12 @@ class TEngine final : public TParamHost {
     TTimerList& Events() { return bases_->Events(); }
     const TGameSettings& Settings() const { return environment_.settings; }
     TScreenManager* ScreenMan() { return screen_man_.get(); }
+    // VideoMan, WmpMan, OggMan, CddaMan and MidiMan; nullptr before the media start and after
+    // shut-down.
+    TMediaManagers* Media() { return media_.get(); }
+    // A headless frame of `ms` for the media: their timers step and the sound output takes the
+    // frame's sound (every frame, counted by the clock or not).
+    void PumpMedia(uint32_t ms);
     TInputRouter& Input() { return input_; }
     // Where save.dat is kept for this game (native path).
     std::string SaveFilePath(std::string_view title) const;
@@ -168,6 +186,12 @@ class TEngine final : public TParamHost {
     int32_t HistoryMaxCount() override;
     void SetHistoryMaxCount(int32_t count) override;
     void SetHistoryLayout(const std::array<int32_t, 6>& layout) override;
+    bool SoundON() override { return sound_on_; }
+    void SetSoundON(bool on) override;
+    std::string MidiPort() override;
+    void SetMidiPort(const std::string& name) override;
+    int32_t MidiPortCount() override;
+    std::string MidiPortName(int32_t index) override;
 
   private:
     uint32_t MillisecondsSinceMidnight() const;
@@ -176,6 +200,8 @@ class TEngine final : public TParamHost {
     // Media start: the media library, and the screen manager of the project's screen when both
     // its sides are above 0.
     void MediaInit();
+    // VideoMan, WmpMan, OggMan, CddaMan, MidiMan, with the sound output.
+    void MediaManagersInit();
     // The image cache, at the depth of the frame, decoding with the project's image parameter.
     void InitImages();
     void InitText();
@@ -207,6 +233,8 @@ class TEngine final : public TParamHost {
     std::string start_failure_;
     std::unique_ptr<TScreenManager> screen_man_;
     std::unique_ptr<TBasesPresentSource> present_source_;
+    std::unique_ptr<TMediaManagers> media_;
+    bool sound_on_ = true;
     // The image cache (BrimMan) and what picture components take from the engine.
     std::unique_ptr<TBrimMan> brim_man_;
     TImageContext image_context_;

@@ -8,12 +8,15 @@
 #include "app/frameshot.h"
 #include "app/inputreplay.h"
 #include "app/inputscript.h"
+#include "app/kisodll.h"
 #include "base/cp932.h"
 #include "base/errors.h"
 #include "expr/varjson.h"
+#include "platform/audio.h"
 #include "platform/files.h"
 #include "platform/headless_display.h"
 #include "platform/sdl/ftfontbackend.h"
+#include "platform/sdl/midiports.h"
 
 namespace kiso {
 namespace {
@@ -34,7 +37,9 @@ class THeadlessRun {
         : options_(options),
           trace_(platform::OpenTraceSink(options.trace_path)),
           input_(LoadInput(options.input_path)),
-          shots_(options.shots) {
+          shots_(options.shots),
+          library_(TKisoLibrary::Load(platform::FolderOf(executable_path))),
+          midi_ports_(platform::OpenMidiPorts(platform::kGeneralMidiSoundFont, false)) {
         TEngineEnvironment environment;
         environment.pc_clock = &clock_;
         environment.wall_clock = &wall_clock_;
@@ -52,6 +57,14 @@ class THeadlessRun {
             return SaveFilePath(options, executable_path);
         };
         environment.display = &display_;
+        // Sound follows the virtual clock: the media's timers and the sound output move with the
+        // ticks, so that a capture is the same sample for sample in every run.
+        environment.media_library = library_.get();
+        environment.audio_output = options.audio_capture_path.empty()
+                                       ? platform::OpenNullAudio()
+                                       : platform::OpenCaptureAudio(options.audio_capture_path);
+        environment.midi_ports = midi_ports_.get();
+        environment.media_drive = TMediaDrive::Pumped;
         environment.fonts = fonts_.get();
         engine_ = std::make_unique<TEngine>(std::move(environment));
         // The window of a run without one is shown and has the focus from the start.
@@ -71,6 +84,7 @@ class THeadlessRun {
             clock_.Advance(delta);
             // A game that pauses while inactive lets the time pass without frames.
             if (!engine_->Paused()) engine_->Advance(delta);
+            engine_->PumpMedia(delta);
             shots_.Write(tick, *engine_);
         }
         // The dump shows what the exit page left, so it is written during the shut-down.
@@ -130,6 +144,8 @@ class THeadlessRun {
     std::unique_ptr<platform::ITraceSink> trace_;
     TInputReplay input_;
     TFrameShots shots_;
+    std::unique_ptr<TKisoLibrary> library_;
+    std::unique_ptr<platform::IMidiPorts> midi_ports_;
     platform::THeadlessDisplay display_;
     // A headless run draws text in the same faces as a window, so its shots show it.
     std::unique_ptr<platform::IFontBackend> fonts_ = platform::OpenFreeTypeFonts();

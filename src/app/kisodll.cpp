@@ -12,10 +12,6 @@ namespace {
 constexpr bool kOggThread = true;
 constexpr bool kLibraryOption = false;
 
-KisoBool ToKisoBool(bool value) {
-    return value ? -1 : 0;
-}
-
 [[noreturn]] void Refuse(const std::string& message_utf8) {
     throw EKisoError(Utf8ToCp932(message_utf8));
 }

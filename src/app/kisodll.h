@@ -4,17 +4,11 @@
 #include <memory>
 #include <string>
 
+#include "media/kisoentries.h"
 #include "medialib/kisolib.h"
 #include "platform/dynlib.h"
 
 namespace kiso {
-
-// The media library's entry points, every one bound.
-struct TKisoEntries {
-#define KISO_ENTRY_POINTER(result, name, parameters) result(*name) parameters = nullptr;
-    KISO_LIBRARY_ENTRIES(KISO_ENTRY_POINTER)
-#undef KISO_ENTRY_POINTER
-};
 
 // The media library libkiso.so, bound from the executable's folder when the player starts and
 // released when it ends. The handle cells it is given live here.
@@ -34,6 +28,10 @@ class TKisoLibrary {
     // The window and panel handles the library draws video into; stored again after every
     // full-screen switch.
     void StoreHandles(void* main_window, void* panel);
+    // The player's sound output, kept in the sound cell for the library's players.
+    void StoreSoundDevice(const KisoSoundDevice* device) {
+        sound_cell_ = const_cast<KisoSoundDevice*>(device);
+    }
     // Media start: hands the library the cells and the stream callbacks, and lets streaming run
     // on the library's own thread.
     void Init();

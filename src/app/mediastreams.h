@@ -4,7 +4,7 @@
 
 namespace kiso {
 
-// The callbacks through which the media library reads the player's streams (TKsBigStream) from
+// The callbacks through which the media library reads the player's streams (TRangeStream) from
 // its own threads. Nothing is thrown across them: a stream that fails reads as ended.
 int32_t FreeMediaObject(void* object);
 int32_t ReadMediaStream(void* stream, void* buffer, int32_t count);

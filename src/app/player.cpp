@@ -19,6 +19,8 @@
 #include "platform/optical.h"
 #include "platform/sdl/ftfontbackend.h"
 #include "platform/sdl/ftuifont.h"
+#include "platform/sdl/midiports.h"
+#include "platform/sdl/sdlaudio.h"
 #include "platform/sdl/sdldialogs.h"
 #include "platform/sdl/sdlvideo.h"
 #include "platform/sdl/sdlwindow.h"
@@ -47,6 +49,18 @@ std::string InstanceSource(const TPlayerOptions& options, const std::string& exe
     if (options.config) return "/config";
     if (!options.paths.empty()) return options.paths.front();
     return executable_folder;
+}
+
+// Settings kept per user (registry.ini in the settings folder): the section is "Software\" and the
+// game's registry key, the CD folder its value "CDDrive" (UTF-8 on disk).
+std::string CdDriveSetting(std::string_view registry_key) {
+    const std::string config = platform::UserConfigHome();
+    if (config.empty() || registry_key.empty()) return {};
+    const std::optional<std::string> text =
+        platform::ReadWholeFile(config + "kisoplayer/registry.ini", 1 << 20);
+    if (!text) return {};
+    const TIniFile ini(*text);
+    return ini.ReadString("Software\\" + Cp932ToUtf8(registry_key), "CDDrive", "");
 }
 
 TGameSettings LoadSettings(const std::string& executable_folder) {
@@ -81,6 +95,7 @@ class TWindowRun {
         platform::TSteadyClock clock;
         platform::TSystemWallClock wall_clock;
         const std::unique_ptr<platform::IFontBackend> fonts = platform::OpenFreeTypeFonts();
+        const auto midi_ports = platform::OpenMidiPorts(platform::kGeneralMidiSoundFont, true);
         TFormView form({&window, &clock, &dialogs_, font.get(), trace_, &library_});
         platform::RemoveFile(folder_ + "kisoplay.log");
         form.SetBeforeShutdown([this](TEngine& engine) { DumpVariables(engine); });
@@ -97,6 +112,11 @@ class TWindowRun {
             environment.media_library = &library_;
             environment.fonts = fonts.get();
             environment.main_window = &main_window;
+            environment.audio_output = platform::OpenSdlAudio();
+            environment.midi_ports = midi_ports.get();
+            environment.cd_drive = [](std::string_view registry_key) {
+                return CdDriveSetting(registry_key);
+            };
             environment.seed = options_.seed;
             environment.show_message = [&form](std::string_view text, std::string_view caption,
                                                TMsgIcon icon, TMsgButtons buttons) {

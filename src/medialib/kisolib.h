@@ -55,6 +55,20 @@ typedef int64_t (*KisoGetStreamPos)(void* stream);
 typedef int64_t (*KisoSetStreamPos)(void* stream, int64_t position);
 typedef void (*KisoFpuState)(void);
 
+// The player's sound output, which the player stores in the sound cell when its first audio item
+// is made. It runs at 44,100 frames a second, 16-bit stereo, and pulls its sources: each attached
+// source is asked, from the output's own thread, to fill `count` interleaved frames and answers
+// how many it filled (the rest is silence). When detach returns, the source's fill is not
+// running and will not run again.
+typedef int32_t (*KisoFillFrames)(void* source, int16_t* frames, int32_t count);
+
+struct KisoSoundDevice {
+    void* context;
+    int32_t samples_per_second;
+    uint32_t (*attach)(void* context, KisoFillFrames fill, void* source);
+    void (*detach)(void* context, uint32_t channel);
+};
+
 }  // extern "C"
 
 // The entry points, each as X(result, name, parameters): the library's life cycle, then playback.
@@ -147,6 +161,11 @@ typedef void (*KisoFpuState)(void);
     X(const KisoVideoFrame*, kisoVideoGetDC, (KisoHandle handle))
 
 #define KISO_LIBRARY_ENTRIES(X) KISO_LIFECYCLE_ENTRIES(X) KISO_PLAYBACK_ENTRIES(X)
+
+// A boolean as the contract passes it: true is -1.
+inline KisoBool ToKisoBool(bool value) {
+    return value ? -1 : 0;
+}
 
 // The version this player speaks.
 inline constexpr int32_t kKisoLibraryVersion = 108;

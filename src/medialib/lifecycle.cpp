@@ -2,15 +2,6 @@
 
 #include "medialib/exports.h"
 
-namespace kiso::media {
-
-TLibraryState& LibraryState() {
-    static TLibraryState state;
-    return state;
-}
-
-}  // namespace kiso::media
-
 using kiso::media::LibraryState;
 using kiso::media::TLibraryState;
 
@@ -40,6 +31,8 @@ void kisoOggmanSetUseThread(KisoBool use_thread) {
 }
 
 void kisoFinal(void) {
+    kiso::media::DropAllPlayers();
+    kiso::media::DropAllVideos();
     TLibraryState& state = LibraryState();
     std::lock_guard guard(state.lock);
     state.host = {};

@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "medialib/bytesource.h"
 #include "medialib/kisolib.h"
 
 namespace kiso::media {
@@ -29,5 +30,12 @@ struct TLibraryState {
 };
 
 TLibraryState& LibraryState();
+
+// Frees every player and decoder the host left (kisoFinal), so none outlives the host's output.
+void DropAllPlayers();
+void DropAllVideos();
+
+// The host's stream callbacks; empty before kisoInit.
+TStreamCallbacks HostStreamCallbacks();
 
 }  // namespace kiso::media

@@ -24,6 +24,12 @@ std::string UserDataHome() {
     return {};
 }
 
+std::string UserConfigHome() {
+    if (const char* config = NonEmptyVariable("XDG_CONFIG_HOME")) return WithSlash(config);
+    if (const char* home = NonEmptyVariable("HOME")) return WithSlash(home) + ".config/";
+    return {};
+}
+
 bool UserLanguageIsJapanese() {
     for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
         if (const char* value = NonEmptyVariable(name)) {

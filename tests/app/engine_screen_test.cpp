@@ -140,7 +140,8 @@ TEST_F(EngineScreenTest, ShutsDownInOrderWithTraceLabels) {
               (std::vector<std::string>{
                   "TDBManager.Create", "TFontPixelManager.Create", "TProject.Create", "MediaInit",
                   "Project.Free", "SysFuncMan.Free", "ParamMan.Free", "KisoFinalize", "Bases.Free",
-                  "BrimMan.Free", "MediaFinal", "ScreenMan.Free"}));
+                  "BrimMan.Free", "MediaFinal", "ScreenMan.Free", "VideoMan.Free", "WmpMan.Free",
+                  "OggMan.Free", "CddaMan.Free", "MidiMan.Free"}));
 }
 
 TEST_F(EngineScreenTest, ScriptedInputAndShotsOfAHeadlessRun) {

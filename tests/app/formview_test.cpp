@@ -294,7 +294,7 @@ TEST_F(FormViewTest, ClosingShutsTheEngineDown) {
     Pump();
     EXPECT_TRUE(form_->Closing());
     EXPECT_EQ(form_->Engine(), nullptr);
-    EXPECT_EQ(trace_.Lines().back(), "ScreenMan.Free");
+    EXPECT_EQ(trace_.Lines().back(), "MidiMan.Free");
 }
 
 TEST_F(FormViewTest, AFailedStartShowsItsMessageAndCloses) {

@@ -31,7 +31,7 @@ TEST(KisoLibrary, BindsEveryEntryOfTheBuiltLibrary) {
     EXPECT_EQ(entries.kisoVersion(), 108);
     library->StoreHandles(nullptr, nullptr);
     library->Init();
-    // Until playback is built no item can be made, and a call on a handle finds nothing.
+    // No stream and no memory: no item, and a call on a handle finds nothing.
     EXPECT_EQ(entries.kisoOggmanAdd(nullptr, -1), 0u);
     EXPECT_EQ(entries.kisoWmpmanAdd(nullptr, 0), 0u);
     EXPECT_EQ(entries.kisoVidmanAdd("a.mpg", nullptr, 0), 0u);

@@ -113,7 +113,8 @@ TEST(PlayerProcess, TracesTheStartAndTheShutDownOfAGame) {
                   "InitDll", "FormCreate", "TBasePanel.Create", "TDBManager.Create",
                   "TFontPixelManager.Create", "TProject.Create", "MediaInit", "Project.Free",
                   "SysFuncMan.Free", "ParamMan.Free", "KisoFinalize", "Bases.Free", "BrimMan.Free",
-                  "MediaFinal", "ScreenMan.Free", "kisoFinal"}));
+                  "MediaFinal", "ScreenMan.Free", "VideoMan.Free", "WmpMan.Free", "OggMan.Free",
+                  "CddaMan.Free", "MidiMan.Free", "kisoFinal"}));
 }
 
 // Without a display the message box cannot be shown; its text reaches stderr once all the same.
