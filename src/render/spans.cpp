@@ -215,4 +215,29 @@ void ApplyColorMask(const TPixelFormat& f, uint32_t color, uint32_t alpha, uint8
     }
 }
 
+void ComposeMapSpan(const TPixelFormat& f, uint8_t* dst, const uint8_t* a, const uint8_t* b,
+                    const uint8_t* map, int n) {
+    if (n <= 0) return;
+    if (f.bits == 32) {
+        Kernels().ComposeMap(reinterpret_cast<uint32_t*>(dst), reinterpret_cast<const uint32_t*>(a),
+                             reinterpret_cast<const uint32_t*>(b), map, static_cast<size_t>(n));
+        return;
+    }
+    if (dst != a) GenericSpan(f, {TSpanOp::Copy}, dst, a, nullptr, n);
+    GenericSpan(f, {TSpanOp::AlphaMap}, dst, b, map, n);
+}
+
+void ComposeAlphaSpan(const TPixelFormat& f, uint8_t* dst, const uint8_t* a, const uint8_t* b,
+                      uint32_t alpha, int n) {
+    if (n <= 0) return;
+    if (f.bits == 32) {
+        Kernels().ComposeAlpha(reinterpret_cast<uint32_t*>(dst),
+                               reinterpret_cast<const uint32_t*>(a),
+                               reinterpret_cast<const uint32_t*>(b), static_cast<size_t>(n), alpha);
+        return;
+    }
+    if (dst != a) GenericSpan(f, {TSpanOp::Copy}, dst, a, nullptr, n);
+    GenericSpan(f, {TSpanOp::Alpha, alpha}, dst, b, nullptr, n);
+}
+
 }  // namespace kiso
