@@ -72,6 +72,9 @@ void TEngine::InitImages() {
         return result->GetInt();
     };
     bases_->SetImageContext(&image_context_);
+    bases_->wipe_environment.read_file = image_context_.cache->Reader();
+    bases_->wipe_environment.image_param = project_->ImageParam();
+    bases_->wipe_environment.random = &random_;
 }
 
 void TEngine::MediaInit() {

@@ -27,12 +27,25 @@ void TCustomWipe::StoreParam(int index, int32_t value) {
 
 void TCustomWipe::Prepare() {
     prepared_ = true;
+    prepared_width_ = frame_.Width();
+    prepared_height_ = frame_.Height();
+    prepared_bits_ = frame_.GetBitCount();
     OnPrepare();
+}
+
+bool TCustomWipe::SurfacesAsPrepared() const {
+    for (const TCustomDIBX* s : {static_cast<const TCustomDIBX*>(&frame_), &old_, &new_}) {
+        if (s->Width() != prepared_width_ || s->Height() != prepared_height_ ||
+            s->GetBitCount() != prepared_bits_)
+            return false;
+    }
+    return true;
 }
 
 bool TCustomWipe::Step() {
     if (Time() >= duration_) return true;
     if (!prepared_) Prepare();
+    if (!SurfacesAsPrepared()) return true;
     // The frame's clip may still hold the last dirty rectangle from before the transition, and
     // the clipped operations would then compose only that part.
     const TRect whole{0, 0, Width(), Height()};

@@ -50,7 +50,8 @@ class TCustomWipe {
     // once before the first step; the first step prepares a wipe that was not prepared.
     void Prepare();
     // The step at the elapsed time: true once it has reached the duration, and then the frame is
-    // left alone (the caller shows the new picture); otherwise the frame is composed.
+    // left alone (the caller shows the new picture); otherwise the frame is composed. A wipe
+    // whose surfaces were resized or changed depth since it was prepared is done as well.
     bool Step();
 
     int32_t Duration() const { return duration_; }
@@ -91,6 +92,9 @@ class TCustomWipe {
     TWipeEnvironment environment_;
 
   private:
+    // Whether the three surfaces still have the size and depth the wipe was prepared for.
+    bool SurfacesAsPrepared() const;
+
     bool reverse_ = false;
     std::string rule_name_;
     int32_t duration_ = 0;
@@ -98,6 +102,8 @@ class TCustomWipe {
     std::array<int32_t, 2> params_{};
     TRect last_rect_;
     bool prepared_ = false;
+    // The frame's size and depth when the wipe was prepared.
+    int prepared_width_ = 0, prepared_height_ = 0, prepared_bits_ = 0;
     TScriptRandom own_random_;
 };
 
