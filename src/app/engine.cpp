@@ -89,6 +89,15 @@ void TEngine::MediaInit() {
         present_source_ = std::make_unique<TBasesPresentSource>(*bases_);
     }
     bases_->SetSize(width, height);
+    // From the first frame on, so that the start page's flip can run a transition.
+    if (screen_man_) AttachFrame();
+}
+
+void TEngine::AttachFrame() {
+    bases_->SetBitCount(screen_man_->PixelDepth());
+    bases_->SetFrameSurface(screen_man_->FrameSurface());
+    bases_->Base(0).InvalidateAll();
+    bases_->Base(1).InvalidateAll();
 }
 
 void TEngine::ShutdownEngine() {
@@ -167,13 +176,7 @@ void TEngine::Tick() {
 void TEngine::Draw() {
     if (!screen_man_) return;
     // A mode switch rebuilds the frame, maybe at another depth: everything is drawn anew.
-    TDIBX* frame = screen_man_->FrameSurface();
-    if (frame != bases_->FrameSurface()) {
-        bases_->SetBitCount(screen_man_->PixelDepth());
-        bases_->SetFrameSurface(frame);
-        bases_->Base(0).InvalidateAll();
-        bases_->Base(1).InvalidateAll();
-    }
+    if (screen_man_->FrameSurface() != bases_->FrameSurface()) AttachFrame();
     bases_->Draw();
     screen_man_->Present(*present_source_);
 }
