@@ -45,6 +45,10 @@ struct TRowKernels {
     // The same with a constant alpha, as Copy of a followed by Alpha of b would: where b equals
     // a, a.
     void (*ComposeAlpha)(uint32_t* d, const uint32_t* a, const uint32_t* b, size_t n, uint32_t w);
+    // Adds (takes away) the grey (k, k, k) of each pixel's map value on every colour channel,
+    // saturating: FillAdd (FillSub) with a colour per pixel.
+    void (*LightenMap)(uint32_t* d, const uint8_t* k, size_t n);
+    void (*DarkenMap)(uint32_t* d, const uint8_t* k, size_t n);
 };
 
 enum class TKernelPath { Scalar, Sse2, Avx2 };

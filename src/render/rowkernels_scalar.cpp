@@ -133,12 +133,22 @@ void ComposeAlpha(uint32_t* d, const uint32_t* a, const uint32_t* b, size_t n, u
         d[i] = SameColor(a[i], b[i]) ? a[i] & kColorBits32 : MixPixel(a[i], b[i], w);
 }
 
+void LightenMap(uint32_t* d, const uint8_t* k, size_t n) {
+    for (size_t i = 0; i < n; ++i)
+        FillAdd(d + i, 1, k[i] * 0x010101u);
+}
+
+void DarkenMap(uint32_t* d, const uint8_t* k, size_t n) {
+    for (size_t i = 0; i < n; ++i)
+        FillSub(d + i, 1, k[i] * 0x010101u);
+}
+
 }  // namespace
 
 const TRowKernels kScalarKernels = {
-    Fill,      FillAlpha, FillAdd,  FillSub,     Copy,       CopyKey,
-    Alpha,     AlphaKey,  AlphaMap, AlphaMasked, Add,        AddKey,
-    AddMasked, ColorMask, Blend,    BlendKey,    ComposeMap, ComposeAlpha,
+    Fill,     FillAlpha, FillAdd,     FillSub,      Copy,       CopyKey,   Alpha,
+    AlphaKey, AlphaMap,  AlphaMasked, Add,          AddKey,     AddMasked, ColorMask,
+    Blend,    BlendKey,  ComposeMap,  ComposeAlpha, LightenMap, DarkenMap,
 };
 
 }  // namespace kiso

@@ -245,7 +245,7 @@ struct TSimdKernels {
 
     // Map 0 and 255 must give a and b exactly, which the weights 256 and 0 do: they are folded
     // into the weights instead of selected afterwards. A group of pixels whose map is all 0 or all
-    // 255 is a plain copy.
+    // 255 is a plain copy, and one whose map is only 0 and 255 a choice between the two.
     static void ComposeMap(uint32_t* d, const uint32_t* a, const uint32_t* b, const uint8_t* k,
                            size_t n) {
         constexpr uint64_t kAllFull = ~uint64_t{0} >> (64 - 8 * V::kPixels);
@@ -256,6 +256,12 @@ struct TSimdKernels {
             std::memcpy(&group, k + i, V::kPixels);
             if (group == 0 || group == kAllFull) {
                 V::Store(d + i, V::And(V::Load(group == 0 ? a + i : b + i), ColorMask()));
+                continue;
+            }
+            // Every byte 0 or 255: each is its top bit times 255.
+            if (((group >> 7) & (kAllFull / 255)) * 255 == group) {
+                const T pick = V::CmpEq32(V::LoadMap(k + i), V::Set1x32(255));
+                V::Store(d + i, V::And(Select(pick, V::Load(b + i), V::Load(a + i)), ColorMask()));
                 continue;
             }
             const T w = V::LoadMap16(k + i);
@@ -280,9 +286,29 @@ struct TSimdKernels {
         kScalarKernels.ComposeAlpha(d + i, a + i, b + i, n - i, w);
     }
 
+    // The map value in the three colour bytes of each pixel.
+    static T GreyOfMap(const uint8_t* k) {
+        const T k32 = V::LoadMap(k);
+        return V::Or(k32, V::Or(V::Slli32(k32, 8), V::Slli32(k32, 16)));
+    }
+
+    static void LightenMap(uint32_t* d, const uint8_t* k, size_t n) {
+        size_t i = 0;
+        for (; i + V::kPixels <= n; i += V::kPixels)
+            V::Store(d + i, V::And(V::AddsU8(V::Load(d + i), GreyOfMap(k + i)), ColorMask()));
+        kScalarKernels.LightenMap(d + i, k + i, n - i);
+    }
+
+    static void DarkenMap(uint32_t* d, const uint8_t* k, size_t n) {
+        size_t i = 0;
+        for (; i + V::kPixels <= n; i += V::kPixels)
+            V::Store(d + i, V::And(V::SubsU8(V::Load(d + i), GreyOfMap(k + i)), ColorMask()));
+        kScalarKernels.DarkenMap(d + i, k + i, n - i);
+    }
+
     static constexpr TRowKernels kTable = {
-        Fill,      FillAlpha,    FillAdd,  FillSub,     Copy,       CopyKey,
-        Alpha,     AlphaKey,     AlphaMap, AlphaMasked, Add,        AddKey,
-        AddMasked, ColorMaskRow, Blend,    BlendKey,    ComposeMap, ComposeAlpha,
+        Fill,     FillAlpha, FillAdd,     FillSub,      Copy,       CopyKey,   Alpha,
+        AlphaKey, AlphaMap,  AlphaMasked, Add,          AddKey,     AddMasked, ColorMaskRow,
+        Blend,    BlendKey,  ComposeMap,  ComposeAlpha, LightenMap, DarkenMap,
     };
 };

@@ -240,4 +240,17 @@ void ComposeAlphaSpan(const TPixelFormat& f, uint8_t* dst, const uint8_t* a, con
     GenericSpan(f, {TSpanOp::Alpha, alpha}, dst, b, nullptr, n);
 }
 
+void ApplyGreyMap(const TPixelFormat& f, TFillOp op, uint8_t* dst, const uint8_t* map, int n) {
+    if (n <= 0) return;
+    if (f.bits == 32) {
+        const TRowKernels& kern = Kernels();
+        (op == TFillOp::Sub ? kern.DarkenMap : kern.LightenMap)(reinterpret_cast<uint32_t*>(dst),
+                                                                map, static_cast<size_t>(n));
+        return;
+    }
+    const int b = f.BytesPerPixel();
+    for (int i = 0; i < n; ++i)
+        ApplyFill(f, op, ColorToPixelIn(f, map[i] * 0x010101), 0, dst + i * b, 1);
+}
+
 }  // namespace kiso

@@ -55,6 +55,10 @@ void ComposeMapSpan(const TPixelFormat& f, uint8_t* dst, const uint8_t* a, const
 void ComposeAlphaSpan(const TPixelFormat& f, uint8_t* dst, const uint8_t* a, const uint8_t* b,
                       uint32_t alpha, int n);
 
+// n pixels of dst lightened (Add) or darkened (Sub) by the grey (k, k, k) of each of n map
+// values, saturating on every channel: FillAdd or FillSub with a colour per pixel.
+void ApplyGreyMap(const TPixelFormat& f, TFillOp op, uint8_t* dst, const uint8_t* map, int n);
+
 // Whether the span operations are defined for a destination format: every true-colour format;
 // 8-bit palette surfaces take only copies, fills and additions of raw indices.
 bool SpanOpDefined(const TPixelFormat& f, TSpanOp op);

@@ -138,6 +138,16 @@ const KernelCase kCases[] = {
          t.ComposeAlpha(&r.d[o], &r.a[o], &r.s[o], n, a);
      },
      254},
+    {"LightenMap",
+     [](const TRowKernels& t, Rows& r, size_t o, size_t n, uint32_t) {
+         t.LightenMap(&r.d[o], &r.k[o], n);
+     },
+     1},
+    {"DarkenMap",
+     [](const TRowKernels& t, Rows& r, size_t o, size_t n, uint32_t) {
+         t.DarkenMap(&r.d[o], &r.k[o], n);
+     },
+     1},
     {"ColorMask",
      [](const TRowKernels& t, Rows& r, size_t o, size_t n, uint32_t a) {
          t.ColorMask(&r.d[o], &r.k[o], n, r.s[0], a);
