@@ -94,7 +94,7 @@ bool TWipeDither::UpdateMask() {
         uint8_t* row = MaskRow(y);
         const int32_t* ranks = &rank_[static_cast<size_t>(y * kTile)];
         for (int x = 0; x < Width(); ++x)
-            row[x] = ranks[x % kTile] < on ? 255 : 0;
+            row[x] = ranks[x & (kTile - 1)] < on ? 255 : 0;
     }
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "wipes/wipepixels.h"
 
@@ -61,6 +62,9 @@ template <class P>
 void TWipeRipple::ComposeAs(int64_t f) {
     using wipepixels::Row;
     const int w = Width(), h = Height();
+    std::vector<const P*> sampled(static_cast<size_t>(h));
+    for (int y = 0; y < h; ++y)
+        sampled[static_cast<size_t>(y)] = Row<P>(new_, y);
     for (int y = 0; y < quarter_h_; ++y) {
         // The row of the cells and its mirror image; the middle row of an odd frame is its own.
         const int ys[2] = {y, h - 1 - y};
@@ -86,8 +90,8 @@ void TWipeRipple::ComposeAs(int64_t f) {
                 if (sx >= 0 && sx < w && sy >= 0 && sy < h) {
                     sxs[0] = static_cast<int>(sx);
                     sxs[1] = w - 1 - sxs[0];
-                    moved[0] = Row<P>(new_, static_cast<int>(sy));
-                    moved[1] = Row<P>(new_, h - 1 - static_cast<int>(sy));
+                    moved[0] = sampled[static_cast<size_t>(sy)];
+                    moved[1] = sampled[static_cast<size_t>(h - 1 - sy)];
                     from = moved;
                 }
             }

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "render/spans.h"
 #include "wipes/wipes.h"
 
 namespace kiso {
@@ -29,13 +30,13 @@ class TWipeShadowWhite : public TCustomWipe {
   protected:
     void OnPrepare() override;
     void Compose() override;
-    virtual bool Darkens() const { return false; }
+    // Lightening for white, darkening for black.
+    virtual TFillOp Light() const { return TFillOp::Add; }
 
   private:
-    template <class P>
-    void ComposeAs();
-
     std::vector<uint8_t> rule_;
+    // A row's choice of picture (0 old, 255 new) and grey level.
+    std::vector<uint8_t> pick_, light_;
 };
 
 class TWipeShadowBlack : public TWipeShadowWhite {
@@ -43,7 +44,7 @@ class TWipeShadowBlack : public TWipeShadowWhite {
     using TWipeShadowWhite::TWipeShadowWhite;
 
   protected:
-    bool Darkens() const override { return true; }
+    TFillOp Light() const override { return TFillOp::Sub; }
 };
 
 }  // namespace kiso

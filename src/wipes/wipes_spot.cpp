@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "wipes/wipepixels.h"
+#include "render/spans.h"
 
 namespace kiso {
 namespace {
@@ -28,32 +28,32 @@ void TWipeSpot::OnPrepare() {
                 static_cast<uint16_t>(std::clamp<int64_t>(Reverse() ? far - d : d, 0, 65535));
         }
     }
-    full_ = far + 512;
-}
-
-void TWipeSpot::Compose() {
-    const int64_t b = Scaled(full_);
-    wipepixels::ForPixelType(frame_, [&]<class P>() { ComposeAs<P>(b); });
+    full_ = static_cast<int32_t>(far + 512);
 }
 
 // A pixel at distance n is old before the ring reaches it (b < n), then the old pixel lightened
 // up to white over 256 units, the new one coming down from white over the next 256, then new.
-template <class P>
-void TWipeSpot::ComposeAs(int64_t b) {
-    const wipepixels::TGreyLight<P> light(frame_);
+void TWipeSpot::Compose() {
+    const auto b = static_cast<int32_t>(Scaled(full_));
+    const TPixelFormat format = frame_.PixelFormat();
     const size_t w = static_cast<size_t>(Width());
+    pick_.resize(w);
+    light_.resize(w);
+    // Plain pointers: through the vectors every byte stored could change their own pointers, and
+    // the loop would not vectorize.
+    uint8_t* pick = pick_.data();
+    uint8_t* light = light_.data();
     for (int y = 0; y < Height(); ++y) {
-        P* to = wipepixels::Row<P>(frame_, y);
-        const P* from_old = wipepixels::Row<P>(old_, y);
-        const P* from_new = wipepixels::Row<P>(new_, y);
         const uint16_t* distance = distance_.data() + static_cast<size_t>(y) * w;
+        // The light is r up to 255 and 511 - r from 256 on, never below 0.
         for (size_t x = 0; x < w; ++x) {
-            const int64_t r = b - distance[x];
-            to[x] = r < 0     ? from_old[x]
-                    : r < 256 ? light.Lighten(from_old[x], static_cast<int>(r))
-                    : r < 512 ? light.Lighten(from_new[x], static_cast<int>(511 - r))
-                              : from_new[x];
+            const int32_t r = b - distance[x];
+            pick[x] = r >= 256 ? 255 : 0;
+            light[x] = static_cast<uint8_t>(std::max(0, std::min(r, 511 - r)));
         }
+        uint8_t* row = frame_.LockPixels(0, y);
+        ComposeMapSpan(format, row, old_.LockPixels(0, y), new_.LockPixels(0, y), pick, Width());
+        ApplyGreyMap(format, TFillOp::Add, row, light, Width());
     }
 }
 

@@ -18,12 +18,11 @@ class TWipeSpot : public TCustomWipe {
     void Compose() override;
 
   private:
-    template <class P>
-    void ComposeAs(int64_t b);
-
     // The distance of every pixel (row-major, top row first).
     std::vector<uint16_t> distance_;
-    int64_t full_ = 0;
+    int32_t full_ = 0;
+    // A row's choice of picture (0 old, 255 new) and grey level.
+    std::vector<uint8_t> pick_, light_;
 };
 
 }  // namespace kiso

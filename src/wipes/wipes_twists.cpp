@@ -1,9 +1,12 @@
 #include "wipes/wipes_twists.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <numbers>
+#include <vector>
 
+#include "wipes/wipepixels.h"
 #include "wipes/wiperows.h"
 
 namespace kiso {
@@ -32,38 +35,55 @@ void TWipeTwistH::Compose() {
     }
 }
 
-TWipeTwistV::TColumn TWipeTwistV::ColumnState(int x) const {
-    const int w = Width();
-    const double e = Angle(Reverse() ? w - 1 - x : x, w);
-    if (e < 0) return {0, 0, false};
-    if (e >= std::numbers::pi) return {2, 0, false};
-    const int hd = static_cast<int>(std::nearbyint(Height() * std::cos(e)));
-    return {1, std::abs(hd), hd < 0};
-}
-
-void TWipeTwistV::DrawRun(const TColumn& state, int from, int to) {
-    const int h = Height();
-    const TRect run{from, 0, to, h};
-    if (state.kind != 1) {
-        frame_.Draw(from, 0, state.kind == 0 ? old_ : new_, run, false, false, false);
-        return;
-    }
-    frame_.FillRect(run, 0);
-    if (state.height == 0) return;
-    const int top = (h - state.height) / 2;
-    frame_.StretchDraw({from, top, to, top + state.height}, state.back ? new_ : old_, run, false,
-                       false, false, 255);
-}
-
 void TWipeTwistV::Compose() {
-    int from = 0;
-    while (from < Width()) {
-        const TColumn state = ColumnState(from);
-        int to = from + 1;
-        while (to < Width() && ColumnState(to) == state)
-            ++to;
-        DrawRun(state, from, to);
-        from = to;
+    const int w = Width(), h = Height();
+    stretches_.resize(static_cast<size_t>(h) + 1);
+    columns_.resize(static_cast<size_t>(w));
+    // A column that has not started is the old picture's column stretched over the whole height,
+    // which is the column itself; a finished one the new picture's.
+    std::vector<int32_t>& whole = stretches_[static_cast<size_t>(h)];
+    if (whole.size() != static_cast<size_t>(h)) whole = StretchPositions(h, h);
+    for (int x = 0; x < w; ++x) {
+        const double e = Angle(Reverse() ? w - 1 - x : x, w);
+        TColumn& column = columns_[static_cast<size_t>(x)];
+        if (e < 0 || e >= std::numbers::pi) {
+            column = {0, h, e >= 0, whole.data()};
+            continue;
+        }
+        const int hd = static_cast<int>(std::nearbyint(h * std::cos(e)));
+        const int rows = std::abs(hd);
+        std::vector<int32_t>& stretch = stretches_[static_cast<size_t>(rows)];
+        if (stretch.size() != static_cast<size_t>(rows)) stretch = StretchPositions(rows, h);
+        column = {(h - rows) / 2, rows, hd < 0, stretch.data()};
+    }
+    wipepixels::ForPixelType(frame_, [&]<class P>() { ComposeAs<P>(); });
+}
+
+template <class P>
+void TWipeTwistV::ComposeAs() {
+    using wipepixels::Row;
+    const int w = Width(), h = Height();
+    std::vector<const P*> rows[2] = {std::vector<const P*>(static_cast<size_t>(h)),
+                                     std::vector<const P*>(static_cast<size_t>(h))};
+    for (int y = 0; y < h; ++y) {
+        rows[0][static_cast<size_t>(y)] = Row<P>(old_, y);
+        rows[1][static_cast<size_t>(y)] = Row<P>(new_, y);
+    }
+    std::vector<P*> to(static_cast<size_t>(h));
+    for (int y = 0; y < h; ++y)
+        to[static_cast<size_t>(y)] = Row<P>(frame_, y);
+    // Column by column: each column reads one picture's rows in order.
+    for (int x = 0; x < w; ++x) {
+        const TColumn& c = columns_[static_cast<size_t>(x)];
+        const std::vector<const P*>& picture = rows[c.back];
+        const int end = c.top + c.count;
+        for (int y = 0; y < c.top; ++y)
+            to[static_cast<size_t>(y)][x] = P{0};
+        for (int y = c.top; y < end; ++y)
+            to[static_cast<size_t>(y)][x] =
+                picture[static_cast<size_t>(c.source_rows[y - c.top])][x];
+        for (int y = end; y < h; ++y)
+            to[static_cast<size_t>(y)][x] = P{0};
     }
 }
 

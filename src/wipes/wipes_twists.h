@@ -19,9 +19,11 @@ class TWipeTwistH : public TCustomWipe {
     double Angle(int k, int count) const;
 };
 
-// 28: the columns about the horizontal centre line. Neighbouring columns in the same state are
-// drawn as one run; a turning run is cleared to black first, so that the row an odd leftover
-// leaves over is not stale.
+// 28: the columns about the horizontal centre line. A turning column shows the old picture's
+// column (or the new one's, on its back) stretched into |hd| rows from m = (h - |hd|) div 2,
+// black above and below: every row of it is drawn, so no odd leftover row stays stale. The
+// columns are composed a row at a time with the sampling StretchDraw uses, which is what drawing
+// runs of equal columns with it gives, at a cost that does not grow with the number of runs.
 class TWipeTwistV : public TWipeTwistH {
   public:
     using TWipeTwistH::TWipeTwistH;
@@ -30,16 +32,20 @@ class TWipeTwistV : public TWipeTwistH {
     void Compose() override;
 
   private:
-    // A column's state; a turning column shows |hd| rows of the old picture (hd > 0) or of the new
-    // one (hd < 0, `back`).
+    // What a column shows: `count` rows from `top` of the old picture's column (of the new one's,
+    // `back`), the picture's rows in source_rows; black above and below.
     struct TColumn {
-        int kind;  // 0 not started, 1 turning, 2 finished
-        int height;
-        bool back;  // hd < 0: the new picture shows
-        bool operator==(const TColumn&) const = default;
+        int top, count;
+        bool back;
+        const int32_t* source_rows;
     };
-    TColumn ColumnState(int x) const;
-    void DrawRun(const TColumn& state, int from, int to);
+
+    template <class P>
+    void ComposeAs();
+
+    // The stretch of the whole height into n rows, by n.
+    std::vector<std::vector<int32_t>> stretches_;
+    std::vector<TColumn> columns_;
 };
 
 }  // namespace kiso

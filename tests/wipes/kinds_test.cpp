@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
+#include <numbers>
 #include <set>
 
 #include "base/errors.h"
@@ -431,6 +433,140 @@ TEST(WipeKindsTest, TheCircleHoldsThePixelsWhoseCentresLieWithinItsRadius) {
             const int dx = 2 * x + 1 - 100, dy = 2 * y + 1 - 100;
             ASSERT_EQ(s.frame.GetPixel(x, y) == 0xFFFFFF, dx * dx + dy * dy < 40 * 40)
                 << x << "," << y;
+        }
+    }
+}
+
+// Every mask kind composes through its mask, whose rows repeat down the frame: the frame is the
+// old picture with DrawAlphaMap of the new one through the mask so extended, at both depths.
+TEST(WipeKindsTest, MaskKindsComposeThroughTheirRepeatedMask) {
+    for (int kind : {2, 3, 4, 5, 8, 9, 10, 11, 19, 31, 34, 35, 36, 37, 38}) {
+        for (int bits : {32, 16}) {
+            WipeSurfaces s(71, 83, bits);
+            s.FillRandom(static_cast<uint32_t>(kind));
+            const auto wipe = s.Create(kind, 1000);
+            wipe->SetParam(1, 7);  // soft edges where the kind has them
+            StepAt(*wipe, 430);
+            const TDIBX& mask = dynamic_cast<const TWipeMask&>(*wipe).Mask();
+            TDIBX extended(71, 83, 8);
+            for (int y = 0; y < 83; ++y) {
+                for (int x = 0; x < 71; ++x)
+                    extended.SetPixel(x, y, mask.GetPixel(x, y % mask.Height()));
+            }
+            EXPECT_TRUE(IsThroughMap(s, extended)) << kind << " at " << bits << " bits";
+        }
+    }
+}
+
+// The pixel lightened (or darkened) by a grey level, as FillRectAdd (FillRectSub) does it.
+uint32_t Lit(int bits, uint32_t pixel, int level, bool darken) {
+    TDIBX one(1, 1, bits);
+    one.SetPixel(0, 0, pixel);
+    const uint32_t grey = one.ColorToPixel(level * 0x010101);
+    if (darken) {
+        one.FillRectSub({0, 0, 1, 1}, grey);
+    } else {
+        one.FillRectAdd({0, 0, 1, 1}, grey);
+    }
+    return one.GetPixel(0, 0);
+}
+
+// The spot: a pixel at distance n (rounded, from the centre or, reversed, from the corners in)
+// is old while b < n, then lightened old up to white, then lightened new, then new.
+TEST(WipeKindsTest, TheSpotLightsEveryPixelByItsDistance) {
+    for (int bits : {32, 16}) {
+        for (bool reverse : {false, true}) {
+            const int w = 61, h = 47, cx = w / 2, cy = h / 2;
+            WipeSurfaces s(w, h, bits);
+            s.FillRandom(8);
+            const auto wipe = s.Create(18, 1000, reverse);
+            StepAt(*wipe, 290);
+            const auto far = std::lround(std::nearbyint(std::hypot(cy, cx)));
+            const long b = 290 * (far + 512) / 1000;
+            for (int y = 0; y < h; ++y) {
+                for (int x = 0; x < w; ++x) {
+                    long n =
+                        std::lround(std::nearbyint(std::hypot(std::abs(y - cy), std::abs(x - cx))));
+                    if (reverse) n = far - n;
+                    const long r = b - n;
+                    const uint32_t o = s.old_picture.GetPixel(x, y),
+                                   m = s.new_picture.GetPixel(x, y);
+                    const uint32_t expected = r < 0     ? o
+                                              : r < 256 ? Lit(bits, o, static_cast<int>(r), false)
+                                              : r < 512
+                                                  ? Lit(bits, m, static_cast<int>(511 - r), false)
+                                                  : m;
+                    ASSERT_EQ(s.frame.GetPixel(x, y), expected) << bits << " " << x << "," << y;
+                }
+            }
+        }
+    }
+}
+
+// Through white (black) in the order of a rule image: a gradient across.
+TEST(WipeKindsTest, ShadowWhiteAndBlackPassEveryPixelThroughWhiteOrBlack) {
+    TBrimFrameList rule;
+    auto frame = std::make_unique<TBrimFrame>();
+    frame->picture = std::make_unique<TDIBX>(64, 1, 32);
+    for (int x = 0; x < 64; ++x)
+        frame->picture->SetPixel(x, 0, static_cast<uint32_t>(x * 4) * 0x010101);
+    rule.AddFrame(std::move(frame));
+    const std::string bytes = WriteBrim(rule);
+    TWipeEnvironment environment;
+    environment.read_file = [&bytes](std::string_view) { return bytes; };
+    for (int kind : {20, 21}) {
+        for (int bits : {32, 16}) {
+            for (int32_t t : {100, 400, 700}) {
+                WipeSurfaces s(64, 9, bits);
+                s.FillRandom(9);
+                const auto wipe = s.Create(kind, 1000, false, environment);
+                wipe->SetRuleName("gradient.brm");
+                StepAt(*wipe, t);
+                for (int y = 0; y < 9; ++y) {
+                    for (int x = 0; x < 64; ++x) {
+                        const long level = std::clamp(t * 768L / 1000 + x * 4 - 256, 0L, 511L);
+                        const uint32_t picture =
+                            (level <= 255 ? s.old_picture : s.new_picture).GetPixel(x, y);
+                        const int grey = static_cast<int>(level <= 255 ? level : 511 - level);
+                        ASSERT_EQ(s.frame.GetPixel(x, y), Lit(bits, picture, grey, kind == 21))
+                            << kind << " " << bits << " t " << t << " at " << x;
+                    }
+                }
+            }
+        }
+    }
+}
+
+// The columns of TwistV are composed a row at a time; they are what drawing each column with
+// FillRect and StretchDraw gives, as the catalogue describes it.
+TEST(WipeKindsTest, TwistVIsItsColumnsDrawnWithStretchDraw) {
+    const int w = 53, h = 41;
+    for (bool reverse : {false, true}) {
+        for (int32_t t : {150, 400, 640, 900}) {
+            WipeSurfaces s(w, h, 32);
+            s.FillRandom(10);
+            const auto wipe = s.Create(28, 1000, reverse);
+            StepAt(*wipe, t);
+            TDIBX expected(w, h, 32);
+            const double base = t / 1000.0 * 3 * std::numbers::pi / 2;
+            for (int x = 0; x < w; ++x) {
+                const int k = reverse ? w - 1 - x : x;
+                const double e = base - static_cast<double>(k) / w * std::numbers::pi / 2;
+                const TRect column{x, 0, x + 1, h};
+                if (e < 0 || e >= std::numbers::pi) {
+                    expected.Draw(x, 0, e < 0 ? s.old_picture : s.new_picture, column, false, false,
+                                  false);
+                    continue;
+                }
+                expected.FillRect(column, 0);
+                const int hd = static_cast<int>(std::nearbyint(h * std::cos(e)));
+                const int m = (h - std::abs(hd)) / 2;
+                if (hd != 0)
+                    expected.StretchDraw({x, m, x + 1, m + std::abs(hd)},
+                                         hd > 0 ? s.old_picture : s.new_picture, column, false,
+                                         false, false, 255);
+            }
+            EXPECT_TRUE(SamePixels(s.frame, expected)) << t << (reverse ? " reversed" : "");
         }
     }
 }
