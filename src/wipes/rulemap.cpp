@@ -8,6 +8,10 @@
 namespace kiso {
 namespace {
 
+// The most a rule picture may take at 32 bits (a 4096 x 4096 picture); a file declaring more is
+// no rule image.
+constexpr size_t kMaxRuleBytes = size_t{64} << 20;
+
 // The rule picture's grey levels, or nothing.
 std::optional<std::vector<uint8_t>> ReadRule(const TWipeEnvironment& environment,
                                              const std::string& name, int& rule_width,
@@ -18,6 +22,7 @@ std::optional<std::vector<uint8_t>> ReadRule(const TWipeEnvironment& environment
         const std::string bytes = environment.read_file(name);
         TBrimLoadOptions options;
         options.first_frame_only = true;
+        options.max_picture_bytes = kMaxRuleBytes;
         list.LoadFromBytes({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}, options,
                            name);
     } catch (const EKisoError&) {
