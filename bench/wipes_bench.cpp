@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "pictures.h"
 #include "render/brimwriter.h"
 #include "render/dibx.h"
 #include "wipes/wipes.h"
@@ -22,19 +23,7 @@ using kiso::TDIBX;
 constexpr int kW = 1280, kH = 720;
 constexpr int32_t kDuration = 1000;
 
-// A picture with smooth areas and noise, like a game's backgrounds.
-void Paint(TDIBX& s, uint32_t seed) {
-    std::mt19937 rng(seed);
-    for (int y = 0; y < s.Height(); ++y) {
-        auto* row = reinterpret_cast<uint32_t*>(s.LockPixels(0, y));
-        for (int x = 0; x < s.Width(); ++x) {
-            const uint32_t noise = rng() & 0x0F0F0F;
-            row[x] = ((static_cast<uint32_t>(x * 255 / s.Width()) << 16) |
-                      (static_cast<uint32_t>(y * 255 / s.Height()) << 8) | (seed & 0xFF)) ^
-                     noise;
-        }
-    }
-}
+using kiso::bench::Paint;
 
 std::string GradientRule() {
     auto frame = std::make_unique<kiso::TBrimFrame>();

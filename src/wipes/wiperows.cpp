@@ -39,6 +39,20 @@ void BlendAll(TCustomDIBX& frame, const TCustomDIBX& under, const TCustomDIBX& o
     }
 }
 
+void TPickAndLight::Resize(int width) {
+    pick_.resize(static_cast<size_t>(width));
+    light_.resize(static_cast<size_t>(width));
+}
+
+void TPickAndLight::ComposeRow(TCustomDIBX& frame, const TCustomDIBX& old_picture,
+                               const TCustomDIBX& new_picture, int y, TFillOp op) {
+    const TPixelFormat format = frame.PixelFormat();
+    uint8_t* row = frame.LockPixels(0, y);
+    ComposeMapSpan(format, row, old_picture.LockPixels(0, y), new_picture.LockPixels(0, y),
+                   pick_.data(), frame.Width());
+    ApplyGreyMap(format, op, row, light_.data(), frame.Width());
+}
+
 uint32_t GreyPixel(const TCustomDIBX& frame, int level) {
     return frame.ColorToPixel(level * 0x010101);
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "render/dibx.h"
 #include "render/spans.h"
 
@@ -20,6 +23,22 @@ void CopyRowAndFill(TCustomDIBX& frame, const TCustomDIBX& picture, int y, TFill
 // The frame becomes `under` with `over` drawn over it at alpha (DrawAlpha's rules: nothing at 0,
 // a copy at 255 and above, equal pixels left alone).
 void BlendAll(TCustomDIBX& frame, const TCustomDIBX& under, const TCustomDIBX& over, int alpha);
+// Rows composed from a choice of picture and a grey level per pixel: the old or the new pixel
+// (pick 0 or 255), then lightened or darkened by the level. The caller fills a row's choices,
+// then composes the row.
+class TPickAndLight {
+  public:
+    // Room for rows of `width` pixels.
+    void Resize(int width);
+    uint8_t* Pick() { return pick_.data(); }
+    uint8_t* Light() { return light_.data(); }
+    void ComposeRow(TCustomDIBX& frame, const TCustomDIBX& old_picture,
+                    const TCustomDIBX& new_picture, int y, TFillOp op);
+
+  private:
+    std::vector<uint8_t> pick_, light_;
+};
+
 // The grey (level, level, level) of the frame's format.
 uint32_t GreyPixel(const TCustomDIBX& frame, int level);
 

@@ -1,17 +1,12 @@
 #include "wipes/wipes_grids.h"
 
 #include <algorithm>
-#include <cmath>
+
+#include "wipes/wipemath.h"
 
 namespace kiso {
-namespace {
 
-int64_t RoundedHypot(int64_t a, int64_t b) {
-    return static_cast<int64_t>(
-        std::nearbyint(std::hypot(static_cast<double>(a), static_cast<double>(b))));
-}
-
-}  // namespace
+using wipemath::RoundedHypot;
 
 // TWipeGrid
 

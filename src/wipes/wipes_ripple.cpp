@@ -4,16 +4,12 @@
 #include <cmath>
 #include <vector>
 
+#include "wipes/wipemath.h"
 #include "wipes/wipepixels.h"
 
 namespace kiso {
-namespace {
 
-int32_t RoundedInt(double v) {
-    return static_cast<int32_t>(std::nearbyint(v));
-}
-
-}  // namespace
+using wipemath::Rounded;
 
 void TWipeRipple::SetParam(int index, int32_t value) {
     TCustomWipe::SetParam(index, value);
@@ -31,9 +27,9 @@ void TWipeRipple::OnPrepare() {
             const double dx = x - half_w_, dy = y - half_h_;
             const double a = std::atan2(dy, dx);
             cells_[static_cast<size_t>(y) * static_cast<size_t>(quarter_w_) +
-                   static_cast<size_t>(x)] = {RoundedInt(std::hypot(dx, dy)),
-                                              RoundedInt(65536 * std::cos(a)),
-                                              RoundedInt(65536 * std::sin(a))};
+                   static_cast<size_t>(x)] = {Rounded(std::hypot(dx, dy)),
+                                              Rounded(65536 * std::cos(a)),
+                                              Rounded(65536 * std::sin(a))};
         }
     }
     band_ = std::min(half_w_, half_h_) * 2 / 3;
@@ -52,8 +48,7 @@ void TWipeRipple::BuildWave() {
 }
 
 void TWipeRipple::Compose() {
-    const int64_t reach =
-        static_cast<int64_t>(std::nearbyint(std::hypot(half_h_, half_w_))) + band_;
+    const int64_t reach = wipemath::RoundedHypot(half_h_, half_w_) + band_;
     const int64_t f = Scaled(reach);
     wipepixels::ForPixelType(frame_, [&]<class P>() { ComposeAs<P>(f); });
 }

@@ -37,13 +37,11 @@ void TWipeShadowWhite::OnPrepare() {
 // from s = 767: up to 255 the old pixel lightened by L, above it the new one by 511 - L.
 void TWipeShadowWhite::Compose() {
     const auto s0 = static_cast<int32_t>(Scaled(768));
-    const TPixelFormat format = frame_.PixelFormat();
     const size_t w = static_cast<size_t>(Width());
-    pick_.resize(w);
-    light_.resize(w);
+    rows_.Resize(Width());
     // Plain pointers, so that the loop vectorizes (see TWipeSpot::Compose).
-    uint8_t* pick = pick_.data();
-    uint8_t* light = light_.data();
+    uint8_t* pick = rows_.Pick();
+    uint8_t* light = rows_.Light();
     for (int y = 0; y < Height(); ++y) {
         const uint8_t* rule = rule_.data() + static_cast<size_t>(y) * w;
         for (size_t x = 0; x < w; ++x) {
@@ -51,9 +49,7 @@ void TWipeShadowWhite::Compose() {
             pick[x] = level > 255 ? 255 : 0;
             light[x] = static_cast<uint8_t>(std::min(level, 511 - level));
         }
-        uint8_t* row = frame_.LockPixels(0, y);
-        ComposeMapSpan(format, row, old_.LockPixels(0, y), new_.LockPixels(0, y), pick, Width());
-        ApplyGreyMap(format, Light(), row, light, Width());
+        rows_.ComposeRow(frame_, old_, new_, y, Light());
     }
 }
 

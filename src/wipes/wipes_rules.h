@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "render/spans.h"
+#include "wipes/wiperows.h"
 #include "wipes/wipes.h"
 
 namespace kiso {
@@ -35,8 +36,7 @@ class TWipeShadowWhite : public TCustomWipe {
 
   private:
     std::vector<uint8_t> rule_;
-    // A row's choice of picture (0 old, 255 new) and grey level.
-    std::vector<uint8_t> pick_, light_;
+    wiperows::TPickAndLight rows_;
 };
 
 class TWipeShadowBlack : public TWipeShadowWhite {

@@ -11,6 +11,14 @@ TRect TWipeAxis::Band(int from, int to) const {
     return Vertical() ? TRect{0, from, Width(), to} : TRect{from, 0, to, Height()};
 }
 
+const TCustomDIBX* TWipeAxis::Sweep(int& edge) const {
+    const int length = Length();
+    edge = static_cast<int>(Scaled(2 * int64_t{length} - 1));
+    if (edge < length) return &old_;
+    edge = 2 * length - edge - 1;
+    return &new_;
+}
+
 void TWipeAxis::DrawInPlace(const TCustomDIBX& picture, int from, int to) {
     if (from >= to) return;
     const TRect band = Band(from, to);
@@ -40,12 +48,8 @@ void TWipeScrollH::Compose() {
 void TWipeSudareH::Compose() {
     const int length = Length();
     if (length == 0) return;
-    auto a = static_cast<int>(Scaled(2 * int64_t{length} - 1));
-    const TCustomDIBX* picture = &old_;
-    if (a >= length) {
-        picture = &new_;
-        a = 2 * length - a - 1;
-    }
+    int a = 0;
+    const TCustomDIBX* picture = Sweep(a);
     if (!Reverse()) {
         Stretch(*picture, a, a + 1, 0, a + 1);
         DrawInPlace(*picture, a + 1, length);
@@ -62,12 +66,8 @@ void TWipeSudareH::Compose() {
 void TWipeRubberH::Compose() {
     const int length = Length();
     if (length == 0) return;
-    auto e = static_cast<int>(Scaled(2 * int64_t{length} - 1));
-    const TCustomDIBX* picture = &old_;
-    if (e >= length) {
-        picture = &new_;
-        e = 2 * length - e - 1;
-    }
+    int e = 0;
+    const TCustomDIBX* picture = Sweep(e);
     const double half = Duration() / 2.0;
     const double b = Reverse() ? e + 1 : e;
     const int slice =

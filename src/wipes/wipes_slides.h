@@ -16,6 +16,9 @@ class TWipeAxis : public TCustomWipe {
     int Length() const { return Vertical() ? Height() : Width(); }
     // The band from..to (exclusive) along the axis, across the whole frame.
     TRect Band(int from, int to) const;
+    // The sweep's edge (2 * length - 1 positions over the time) and the picture it works on: the
+    // old one while the edge goes out, then the new one as it comes back.
+    const TCustomDIBX* Sweep(int& edge) const;
     // Draws the band from..to of the picture at the same place.
     void DrawInPlace(const TCustomDIBX& picture, int from, int to);
     void Stretch(const TCustomDIBX& picture, int source_from, int source_to, int from, int to);

@@ -1,20 +1,13 @@
 #include "wipes/wipes_spot.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
 
-#include "render/spans.h"
+#include "wipes/wipemath.h"
 
 namespace kiso {
-namespace {
 
-int64_t RoundedHypot(int64_t a, int64_t b) {
-    return static_cast<int64_t>(
-        std::nearbyint(std::hypot(static_cast<double>(a), static_cast<double>(b))));
-}
-
-}  // namespace
+using wipemath::RoundedHypot;
 
 void TWipeSpot::OnPrepare() {
     const int w = Width(), h = Height();
@@ -35,14 +28,12 @@ void TWipeSpot::OnPrepare() {
 // up to white over 256 units, the new one coming down from white over the next 256, then new.
 void TWipeSpot::Compose() {
     const auto b = static_cast<int32_t>(Scaled(full_));
-    const TPixelFormat format = frame_.PixelFormat();
     const size_t w = static_cast<size_t>(Width());
-    pick_.resize(w);
-    light_.resize(w);
+    rows_.Resize(Width());
     // Plain pointers: through the vectors every byte stored could change their own pointers, and
     // the loop would not vectorize.
-    uint8_t* pick = pick_.data();
-    uint8_t* light = light_.data();
+    uint8_t* pick = rows_.Pick();
+    uint8_t* light = rows_.Light();
     for (int y = 0; y < Height(); ++y) {
         const uint16_t* distance = distance_.data() + static_cast<size_t>(y) * w;
         // The light is r up to 255 and 511 - r from 256 on, never below 0.
@@ -51,9 +42,7 @@ void TWipeSpot::Compose() {
             pick[x] = r >= 256 ? 255 : 0;
             light[x] = static_cast<uint8_t>(std::max(0, std::min(r, 511 - r)));
         }
-        uint8_t* row = frame_.LockPixels(0, y);
-        ComposeMapSpan(format, row, old_.LockPixels(0, y), new_.LockPixels(0, y), pick, Width());
-        ApplyGreyMap(format, TFillOp::Add, row, light, Width());
+        rows_.ComposeRow(frame_, old_, new_, y, TFillOp::Add);
     }
 }
 

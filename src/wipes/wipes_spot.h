@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "wipes/wiperows.h"
 #include "wipes/wipes.h"
 
 namespace kiso {
@@ -21,8 +22,7 @@ class TWipeSpot : public TCustomWipe {
     // The distance of every pixel (row-major, top row first).
     std::vector<uint16_t> distance_;
     int32_t full_ = 0;
-    // A row's choice of picture (0 old, 255 new) and grey level.
-    std::vector<uint8_t> pick_, light_;
+    wiperows::TPickAndLight rows_;
 };
 
 }  // namespace kiso

@@ -3,14 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "wipes/wipemath.h"
 #include "wipes/wiperows.h"
 
 namespace kiso {
 namespace {
 
-int Rounded(double v) {
-    return static_cast<int>(std::nearbyint(v));
-}
+using wipemath::Rounded;
 
 // An angle of 256 a turn, rounded; whole turns are dropped first so that any parameter fits.
 int RoundedAngle(double v) {

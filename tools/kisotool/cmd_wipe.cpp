@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/frameshot.h"
 #include "base/cp932.h"
 #include "base/rands.h"
 #include "command.h"
@@ -94,18 +95,6 @@ std::unique_ptr<TDIBX> LoadPicture(const std::string& path, std::string& error) 
     return picture;
 }
 
-TRgbaImage ImageOf(const TCustomDIBX& picture) {
-    TRgbaImage image;
-    image.width = picture.Width();
-    image.height = picture.Height();
-    image.pixels.resize(static_cast<size_t>(image.width) * static_cast<size_t>(image.height));
-    for (int y = 0; y < image.height; ++y) {
-        for (int x = 0; x < image.width; ++x)
-            image.At(x, y) = (picture.GetPixel(x, y) & 0xFFFFFF) | 0xFF000000u;
-    }
-    return image;
-}
-
 // The rule image is a game file: a name inside DIR with --base, else the file named, found in
 // its own folder.
 void SetRule(const TWipeArgs& a, TVrFileManager& files, TCustomWipe& wipe) {
@@ -164,7 +153,7 @@ int Run(const Args& args) {
     wipe->SetElapsed(*a.time);
     const bool done = wipe->Step();
     if (done) std::puts("done");
-    platform::WriteFileAtomic(a.paths[2], EncodePng(ImageOf(done ? *new_picture : frame)));
+    platform::WriteFileAtomic(a.paths[2], EncodePng(FrameImage(done ? *new_picture : frame)));
     return 0;
 }
 
