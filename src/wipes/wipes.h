@@ -34,6 +34,9 @@ struct TWipeEnvironment {
 // The three surfaces have one size and one depth (CreateWipe sees to it) and outlive the wipe.
 class TCustomWipe {
   public:
+    // Kinds are made by CreateWipe, which checks the surfaces.
+    TCustomWipe(TCustomDIBX& frame, const TCustomDIBX& old_picture, const TCustomDIBX& new_picture,
+                const TWipeEnvironment& environment);
     virtual ~TCustomWipe() = default;
     TCustomWipe(const TCustomWipe&) = delete;
     TCustomWipe& operator=(const TCustomWipe&) = delete;
@@ -60,9 +63,6 @@ class TCustomWipe {
     void SetElapsed(int32_t elapsed) { elapsed_ = elapsed; }
     // The area composed by the last step (the whole frame); empty before the first.
     const TRect& LastRect() const { return last_rect_; }
-
-    TCustomWipe(TCustomDIBX& frame, const TCustomDIBX& old_picture, const TCustomDIBX& new_picture,
-                const TWipeEnvironment& environment);
 
   protected:
     virtual void OnPrepare() {}

@@ -49,21 +49,21 @@ double TWipeSector::StartAngle() const {
 
 bool TWipeSector::UpdateMask() {
     if (!NewLevel(Time())) return false;
-    const std::vector<TSweep> sweeps = Sweeps();
     const int w = Width();
     const auto cx = static_cast<double>(w / 2), cy = static_cast<double>(Height() / 2);
     FillMask(0);
-    for (int y = 0; y < Height(); ++y) {
-        const double dy = y + 0.5 - cy;
-        for (const TSweep& sweep : sweeps) {
-            if (sweep.angle <= 0) continue;
+    for (const TSweep& sweep : Sweeps()) {
+        if (sweep.angle <= 0) continue;
+        // The directions of the sector's two edges.
+        const double ux = std::cos(sweep.start), uy = std::sin(sweep.start);
+        const double vx = std::cos(sweep.start + sweep.angle);
+        const double vy = std::sin(sweep.start + sweep.angle);
+        for (int y = 0; y < Height(); ++y) {
             if (sweep.angle >= 2 * kPi) {
                 FillMaskRect({0, y, w, y + 1}, 255);
                 continue;
             }
-            const double ux = std::cos(sweep.start), uy = std::sin(sweep.start);
-            const double end = sweep.start + sweep.angle;
-            const double vx = std::cos(end), vy = std::sin(end);
+            const double dy = y + 0.5 - cy;
             // cross(u, p) >= 0: p lies at most half a turn clockwise from u; cross(p, v) >= 0: v
             // lies at most half a turn clockwise from p.
             const auto after_start = [&](int x) { return ux * dy - uy * (x + 0.5 - cx) >= 0; };
@@ -73,11 +73,11 @@ bool TWipeSector::UpdateMask() {
                 FillMaskRect({s.left, y, s.right, y + 1}, 255);
                 continue;
             }
-            // More than half a turn: everything but the open sector from the end to the start.
-            FillMaskRect({0, y, w, y + 1}, 255);
+            // More than half a turn: all but the open sector from the end round to the start.
             const TSpan outside = Common(Where(w, [&](int x) { return !before_end(x); }),
                                          Where(w, [&](int x) { return !after_start(x); }));
-            FillMaskRect({outside.left, y, outside.right, y + 1}, 0);
+            FillMaskRect({0, y, outside.left, y + 1}, 255);
+            FillMaskRect({outside.right, y, w, y + 1}, 255);
         }
     }
     return true;
