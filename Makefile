@@ -37,8 +37,9 @@ fuzz-build: deps
 
 # With a display the demo opens in a window until it is closed; without one it plays the walk of
 # demo/play-input.txt headless and leaves screenshots of it in $(BUILD)/demo/shots/.
-DEMO_SHOTS := 40:01-title 60:02-play-button-lit 100:03-village 120:04-red-house-lit \
-	160:05-pond-pinned 210:06-sign-post-lit 260:07-title-again 285:08-power-button-lit
+DEMO_SHOTS := 70:01-title 90:02-play-button-lit 122:03-circle-to-village 170:04-village \
+	190:05-red-house-lit 230:06-pond-pinned 280:07-sign-post-lit 308:08-fade-to-title \
+	360:09-title-again 385:10-power-button-lit
 demo: release
 	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
 		$(BUILD)/bin/kisoplayer $(BUILD)/demo/game; \

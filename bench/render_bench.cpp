@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "pictures.h"
 #include "render/brims.h"
 #include "render/brimwriter.h"
 #include "render/dibx.h"
@@ -24,19 +25,7 @@ namespace {
 using kiso::TDIBX;
 using kiso::TRect;
 
-// A picture with smooth areas and noise, like a game's backgrounds.
-void Paint(TDIBX& s, uint32_t seed) {
-    std::mt19937 rng(seed);
-    for (int y = 0; y < s.Height(); ++y) {
-        auto* row = reinterpret_cast<uint32_t*>(s.LockPixels(0, y));
-        for (int x = 0; x < s.Width(); ++x) {
-            const uint32_t noise = rng() & 0x0F0F0F;
-            row[x] = ((static_cast<uint32_t>(x * 255 / s.Width()) << 16) |
-                      (static_cast<uint32_t>(y * 255 / s.Height()) << 8) | (seed & 0xFF)) ^
-                     noise;
-        }
-    }
-}
+using kiso::bench::Paint;
 
 void PaintMap(TDIBX& map, uint32_t seed) {
     std::mt19937 rng(seed);

@@ -26,7 +26,8 @@ class TBasesInput final : public IInputTarget {
     TKisoBaseList& bases_;
 };
 
-// What the screen manager shows of the base list: the dirty rectangles of the active base.
+// What the screen manager shows of the base list: the dirty rectangles of the active base, or
+// what a running transition composed.
 class TBasesPresentSource final : public IPresentSource {
   public:
     explicit TBasesPresentSource(TKisoBaseList& bases) : bases_(bases) {}
@@ -34,8 +35,8 @@ class TBasesPresentSource final : public IPresentSource {
     int32_t Width() override { return bases_.Width(); }
     int32_t Height() override { return bases_.Height(); }
     int32_t DisplayZoom() override { return 100; }
-    // No transition redraws the screen yet.
-    TRect FullRedrawRect() override { return {}; }
+    // What a running transition composed.
+    TRect FullRedrawRect() override { return bases_.PresentRect(); }
     const TClipList& DirtyRects() override { return bases_.ActiveBase().Dirty(); }
     void ClearDirtyRects() override { bases_.ClearDirty(); }
 

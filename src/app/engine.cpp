@@ -108,6 +108,9 @@ void TEngine::InitImages() {
     image_context_.texts = project_.get();
     image_context_.histories = text_history_formats_.get();
     image_context_.reads = text_read_.get();
+    bases_->wipe_environment.read_file = image_context_.cache->Reader();
+    bases_->wipe_environment.image_param = project_->ImageParam();
+    bases_->wipe_environment.random = &random_;
 }
 
 void TEngine::MediaInit() {
@@ -123,6 +126,15 @@ void TEngine::MediaInit() {
     }
     MediaManagersInit();
     bases_->SetSize(width, height);
+    // From the first frame on, so that the start page's flip can run a transition.
+    if (screen_man_) AttachFrame();
+}
+
+void TEngine::AttachFrame() {
+    bases_->SetBitCount(screen_man_->PixelDepth());
+    bases_->SetFrameSurface(screen_man_->FrameSurface());
+    bases_->Base(0).InvalidateAll();
+    bases_->Base(1).InvalidateAll();
 }
 
 void TEngine::MediaManagersInit() {
@@ -270,13 +282,7 @@ void TEngine::Tick() {
 void TEngine::Draw() {
     if (!screen_man_) return;
     // A mode switch rebuilds the frame, maybe at another depth: everything is drawn anew.
-    TDIBX* frame = screen_man_->FrameSurface();
-    if (frame != bases_->FrameSurface()) {
-        bases_->SetBitCount(screen_man_->PixelDepth());
-        bases_->SetFrameSurface(frame);
-        bases_->Base(0).InvalidateAll();
-        bases_->Base(1).InvalidateAll();
-    }
+    if (screen_man_->FrameSurface() != bases_->FrameSurface()) AttachFrame();
     bases_->Draw();
     screen_man_->Present(*present_source_);
 }

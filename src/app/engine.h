@@ -210,6 +210,8 @@ class TEngine final : public TParamHost {
     bool PauseInactive() const { return project_ && project_->PauseInactive(); }
     // Shows the frame: the draw step of a tick.
     void Draw();
+    // Gives the bases the screen manager's frame and depth, and marks them for a full redraw.
+    void AttachFrame();
     // The pointer over the panel becomes the cursor file of that name ("": the arrow).
     void ShowCursor(const std::string& name);
 

@@ -53,7 +53,8 @@ void TKisoBase::InvalidateAll() {
 
 TCustomDIBX* TKisoBase::GetSurface() {
     TKisoBaseList* list = Owner();
-    if (list && list->FrameSurface() && &list->ActiveBase() == this) return list->FrameSurface();
+    if (list && list->FrameSurface() && &list->ActiveBase() == this && !list->Transition())
+        return list->FrameSurface();
     return &own_surface_;
 }
 
@@ -274,19 +275,55 @@ void TKisoBaseList::AssignName(TKisoObject& object, std::string name) {
     if (registered) IndexName(object, true);
 }
 
-void TKisoBaseList::SetActiveBase(int32_t index) {
+TCustomWipe* TKisoBaseList::SetActiveBase(int32_t index, int kind, bool reverse, bool reset,
+                                          int32_t elapsed, int32_t duration) {
     active_ = index & 1;
-    for (auto& base : bases_)
-        base->InvalidateAll();
-    TKisoControl* focused = Focused();
-    if (!focused || focused->GetBase() != &ActiveBase()) {
-        focused_ = 0;
-        refocus_ = true;
+    TCustomWipe* started = nullptr;
+    if (reset || (kind != 0 && !transition_)) {
+        transition_.reset();
+        for (auto& base : bases_)
+            base->InvalidateAll();
+        if (kind != 0) {
+            StartTransition(kind, reverse, duration);
+            started = transition_.get();
+        }
+        TKisoControl* focused = Focused();
+        if (!focused || focused->GetBase() != &ActiveBase()) {
+            focused_ = 0;
+            refocus_ = true;
+        }
     }
+    if (transition_) transition_->SetElapsed(elapsed);
+    return started;
+}
+
+void TKisoBaseList::StartTransition(int kind, bool reverse, int32_t duration) {
+    if (!frame_surface_) return;
+    TDIBX& old_picture = ActiveBase().OwnSurface();
+    old_picture.Assign(*frame_surface_);
+    transition_ =
+        CreateWipe(kind, *frame_surface_, old_picture, BackBase().OwnSurface(), wipe_environment);
+    if (!transition_) return;
+    transition_->SetDuration(duration);
+    transition_->SetReverse(reverse);
+}
+
+int32_t TKisoBaseList::GetTransitionDuration() const {
+    return transition_ ? transition_->Duration() : 0;
+}
+
+void TKisoBaseList::SetTransitionElapsed(int32_t ms) {
+    if (transition_) transition_->SetElapsed(ms);
+}
+
+void TKisoBaseList::SetFrameSurface(TCustomDIBX* frame) {
+    if (frame != frame_surface_) transition_.reset();
+    frame_surface_ = frame;
 }
 
 void TKisoBaseList::SetSize(int32_t width, int32_t height) {
     if (width == width_ && height == height_) return;
+    transition_.reset();
     width_ = width;
     height_ = height;
     for (auto& base : bases_)
@@ -295,6 +332,7 @@ void TKisoBaseList::SetSize(int32_t width, int32_t height) {
 
 void TKisoBaseList::SetBitCount(int bits) {
     if (bits == bits_) return;
+    transition_.reset();
     bits_ = bits;
     for (auto& base : bases_) {
         base->SetScreenSize(width_, height_, bits_);
@@ -527,8 +565,18 @@ void TKisoBaseList::UpdateOne(TKisoObject& object) {
 }
 
 void TKisoBaseList::Draw() {
+    present_rect_ = {};
     for (auto& base : bases_)
         DrawBase(*base);
+    if (!transition_) return;
+    // A transition that has run its time leaves the frame to the new picture until the flip
+    // makes the back base the active one.
+    if (transition_->Step()) {
+        frame_surface_->Assign(BackBase().OwnSurface());
+        present_rect_ = {0, 0, frame_surface_->Width(), frame_surface_->Height()};
+    } else {
+        present_rect_ = transition_->LastRect();
+    }
 }
 
 void TKisoBaseList::DrawBase(TKisoBase& base) {
@@ -585,6 +633,7 @@ void TKisoBaseList::SaveToStream(TByteWriter& out) const {
 void TKisoBaseList::Reset() {
     const int32_t width = width_, height = height_;
     const int32_t mouse_x = bases_[0]->mouse_x, mouse_y = bases_[0]->mouse_y;
+    transition_.reset();
     events_.Clear();
     DestroyAll();
     pending_release_.clear();

@@ -14,6 +14,7 @@
 #include "display/kitems.h"
 #include "display/timerlist.h"
 #include "render/dibx.h"
+#include "wipes/wipes.h"
 
 namespace kiso {
 
@@ -122,8 +123,23 @@ class TKisoBaseList {
     TKisoBase& ActiveBase() { return Base(active_); }
     const TKisoBase& ActiveBase() const { return Base(active_); }
     TKisoBase& BackBase() { return Base(active_ ^ 1); }
-    // Switches the front and back layers at once.
-    void SetActiveBase(int32_t index);
+    // Makes base `index` the active one. With reset, or with a kind while no transition runs:
+    // frees the running transition, marks both bases dirty and, for a kind 1..38, starts that
+    // transition from the active base's current picture (copied from the frame into its own
+    // surface) to the back base's picture, over the frame. Then, when a transition runs, sets its
+    // elapsed time. Returns the transition it started, or none. Without a frame surface there
+    // is nothing to compose into and no transition starts.
+    TCustomWipe* SetActiveBase(int32_t index, int kind = 0, bool reverse = false, bool reset = true,
+                               int32_t elapsed = 0, int32_t duration = 0);
+    // The running transition's duration; 0 without one.
+    int32_t GetTransitionDuration() const;
+    void SetTransitionElapsed(int32_t ms);
+    TCustomWipe* Transition() const { return transition_.get(); }
+    // The area the running transition composed in the last draw; empty when none runs.
+    const TRect& PresentRect() const { return present_rect_; }
+    // What transitions take from the engine: the game's files for rule images, the scripts'
+    // generator.
+    TWipeEnvironment wipe_environment;
     int32_t Width() const { return width_; }
     int32_t Height() const { return height_; }
     // The screen size, and the depth of the bases' own surfaces.
@@ -131,7 +147,8 @@ class TKisoBaseList {
     void SetBitCount(int bits);
     int BitCount() const { return bits_; }
     // The surface the active base draws straight into (the screen manager's frame), or null.
-    void SetFrameSurface(TCustomDIBX* frame) { frame_surface_ = frame; }
+    // A running transition ends when the frame, the size or the depth changes under it.
+    void SetFrameSurface(TCustomDIBX* frame);
     TCustomDIBX* FrameSurface() const { return frame_surface_; }
 
     // The frame.
@@ -197,6 +214,7 @@ class TKisoBaseList {
     void Route(TKisoBase& base, TKisoControl* target);
     void SetCursorFor(TKisoControl& target);
     void DrawBase(TKisoBase& base);
+    void StartTransition(int kind, bool reverse, int32_t duration);
     void DestroyTree(TKisoObject& object);
     void SaveComponentBlock(TByteWriter& out, const TKisoObject& object) const;
 
@@ -204,6 +222,8 @@ class TKisoBaseList {
     int32_t width_ = 0, height_ = 0;
     int bits_ = 32;
     TCustomDIBX* frame_surface_ = nullptr;
+    std::unique_ptr<TCustomWipe> transition_;
+    TRect present_rect_;
     int32_t active_ = 0;
     TTimerList events_;
     // Creation order is handle order.

@@ -18,6 +18,11 @@ namespace kiso {
 TRect RotatedBounds(int x, int y, int scale_x, int scale_y, int width, int height, int center_x,
                     int center_y, int angle);
 
+// The source positions StretchDraw samples, in order, when it stretches a span of source_length
+// pixels from 0 over dest_length pixels, unclipped and unflipped: (i * q) >> 16 for the 16.16
+// ratio q, truncated.
+std::vector<int32_t> StretchPositions(int dest_length, int source_length);
+
 // A surface: a rectangle of pixels with a clip rectangle that collects the region to redraw, a
 // transparent key and the catalogue of drawing operations. This root kind holds no pixels: every
 // query answers 0 and every write does nothing, so the operations, which work only through

@@ -268,6 +268,11 @@ void Stretch(TCustomDIBX& dest, const TRect& d, const TCustomDIBX& source, const
 
 }  // namespace
 
+std::vector<int32_t> StretchPositions(int dest_length, int source_length) {
+    if (dest_length <= 0 || source_length <= 0) return {};
+    return StretchTable(0, dest_length, 0, dest_length, 0, source_length, false, 0, source_length);
+}
+
 void TCustomDIBX::DrawRotate(int x, int y, int scale_x, int scale_y, const TCustomDIBX& source,
                              const TRect& source_rect, int center_x, int center_y, int angle,
                              bool transparent, bool flip_h, bool flip_v, int alpha) {

@@ -2,6 +2,7 @@
 #include <immintrin.h>
 
 #include <cstdint>
+#include <cstring>
 
 #include "render/rowkernels.h"
 
@@ -21,6 +22,7 @@ struct TAvx2 {
     static T AndNot(T a, T b) { return _mm256_andnot_si256(a, b); }
     static T Or(T a, T b) { return _mm256_or_si256(a, b); }
     static T Xor(T a, T b) { return _mm256_xor_si256(a, b); }
+    static T CmpEq16(T a, T b) { return _mm256_cmpeq_epi16(a, b); }
     static T CmpEq32(T a, T b) { return _mm256_cmpeq_epi32(a, b); }
     static T Add16(T a, T b) { return _mm256_add_epi16(a, b); }
     static T Sub16(T a, T b) { return _mm256_sub_epi16(a, b); }
@@ -39,6 +41,16 @@ struct TAvx2 {
     static T SubsU8(T a, T b) { return _mm256_subs_epu8(a, b); }
     static T LoadMap(const uint8_t* k) {
         return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(k)));
+    }
+    // One shuffle of the eight bytes, copied to both halves: pixel i of a half takes byte i (or
+    // 4 + i in the upper half) into bytes 0 and 2 of its lane.
+    static T LoadMap16(const uint8_t* k) {
+        uint64_t eight;
+        std::memcpy(&eight, k, 8);
+        const T spread =
+            _mm256_setr_epi8(0, -1, 0, -1, 1, -1, 1, -1, 2, -1, 2, -1, 3, -1, 3, -1,  //
+                             4, -1, 4, -1, 5, -1, 5, -1, 6, -1, 6, -1, 7, -1, 7, -1);
+        return _mm256_shuffle_epi8(_mm256_set1_epi64x(static_cast<long long>(eight)), spread);
     }
 };
 

@@ -120,11 +120,35 @@ void BlendKey(uint32_t* d, const uint32_t* s, size_t n, uint32_t a, uint32_t key
     }
 }
 
+void ComposeMap(uint32_t* d, const uint32_t* a, const uint32_t* b, const uint8_t* k, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+        d[i] = k[i] == 0     ? a[i] & kColorBits32
+               : k[i] == 255 ? b[i] & kColorBits32
+                             : MixPixel(a[i], b[i], k[i]);
+    }
+}
+
+void ComposeAlpha(uint32_t* d, const uint32_t* a, const uint32_t* b, size_t n, uint32_t w) {
+    for (size_t i = 0; i < n; ++i)
+        d[i] = SameColor(a[i], b[i]) ? a[i] & kColorBits32 : MixPixel(a[i], b[i], w);
+}
+
+void LightenMap(uint32_t* d, const uint8_t* k, size_t n) {
+    for (size_t i = 0; i < n; ++i)
+        FillAdd(d + i, 1, k[i] * 0x010101u);
+}
+
+void DarkenMap(uint32_t* d, const uint8_t* k, size_t n) {
+    for (size_t i = 0; i < n; ++i)
+        FillSub(d + i, 1, k[i] * 0x010101u);
+}
+
 }  // namespace
 
 const TRowKernels kScalarKernels = {
-    Fill,     FillAlpha,   FillAdd, FillSub, Copy,      CopyKey,   Alpha, AlphaKey,
-    AlphaMap, AlphaMasked, Add,     AddKey,  AddMasked, ColorMask, Blend, BlendKey,
+    Fill,     FillAlpha, FillAdd,     FillSub,      Copy,       CopyKey,   Alpha,
+    AlphaKey, AlphaMap,  AlphaMasked, Add,          AddKey,     AddMasked, ColorMask,
+    Blend,    BlendKey,  ComposeMap,  ComposeAlpha, LightenMap, DarkenMap,
 };
 
 }  // namespace kiso

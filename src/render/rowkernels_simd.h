@@ -8,9 +8,9 @@
 // Channels are widened to 16-bit lanes: ((255 - w) * d + w * s) never exceeds 65025, so 16-bit
 // multiplies, a shift by 8 and unsigned saturation give exactly the scalar formulas.
 //
-// V provides: T, kPixels, Load, Store, Zero, Set1x32, Set1x16, And, AndNot, Or, Xor, CmpEq32,
-// Add16, Sub16, Mullo16, Srli16, Srli32, Slli32, UnpackLo8, UnpackHi8, UnpackLo32, UnpackHi32,
-// PackUs16, AddsU8, SubsU8, LoadMap (kPixels map bytes as one 32-bit lane per pixel).
+// V provides: T, kPixels, Load, Store, Zero, Set1x32, Set1x16, And, AndNot, Or, Xor, CmpEq16,
+// CmpEq32, Add16, Sub16, Mullo16, Srli16, Srli32, Slli32, UnpackLo8, UnpackHi8, UnpackLo32,
+// UnpackHi32, PackUs16, AddsU8, SubsU8, LoadMap (kPixels map bytes as one 32-bit lane per pixel).
 
 template <class V>
 struct TSimdKernels {
@@ -232,8 +232,83 @@ struct TSimdKernels {
         kScalarKernels.BlendKey(d + i, s + i, n - i, a, key);
     }
 
+    // The compositions work on the even bytes (blue, red) and the odd bytes (green, X) of the
+    // pixels as two sets of 16-bit lanes, which needs no unpacking: the odd sum is masked in place
+    // instead of shifted down and back. `inv` and `w` are the weights of a and b in every lane.
+    static T ComposeLanes(T av, T bv, T inv, T w) {
+        const T even = V::Set1x32(0x00FF00FF);
+        const T e = V::Srli16(
+            V::Add16(V::Mullo16(V::And(av, even), inv), V::Mullo16(V::And(bv, even), w)), 8);
+        const T o = V::Add16(V::Mullo16(V::Srli16(av, 8), inv), V::Mullo16(V::Srli16(bv, 8), w));
+        return V::And(V::Or(e, V::AndNot(even, o)), ColorMask());
+    }
+
+    // Map 0 and 255 must give a and b exactly, which the weights 256 and 0 do: they are folded
+    // into the weights instead of selected afterwards. A group of pixels whose map is all 0 or all
+    // 255 is a plain copy, and one whose map is only 0 and 255 a choice between the two.
+    static void ComposeMap(uint32_t* d, const uint32_t* a, const uint32_t* b, const uint8_t* k,
+                           size_t n) {
+        constexpr uint64_t kAllFull = ~uint64_t{0} >> (64 - 8 * V::kPixels);
+        const T c255 = V::Set1x16(255);
+        size_t i = 0;
+        for (; i + V::kPixels <= n; i += V::kPixels) {
+            uint64_t group = 0;
+            std::memcpy(&group, k + i, V::kPixels);
+            if (group == 0 || group == kAllFull) {
+                V::Store(d + i, V::And(V::Load(group == 0 ? a + i : b + i), ColorMask()));
+                continue;
+            }
+            // Every byte 0 or 255: each is its top bit times 255.
+            if (((group >> 7) & (kAllFull / 255)) * 255 == group) {
+                const T pick = V::CmpEq32(V::LoadMap(k + i), V::Set1x32(255));
+                V::Store(d + i, V::And(Select(pick, V::Load(b + i), V::Load(a + i)), ColorMask()));
+                continue;
+            }
+            const T w = V::LoadMap16(k + i);
+            const T inv = V::Sub16(V::Sub16(c255, w), V::CmpEq16(w, V::Zero()));
+            const T wb = V::Sub16(w, V::CmpEq16(w, c255));
+            V::Store(d + i, ComposeLanes(V::Load(a + i), V::Load(b + i), inv, wb));
+        }
+        kScalarKernels.ComposeMap(d + i, a + i, b + i, k + i, n - i);
+    }
+
+    static void ComposeAlpha(uint32_t* d, const uint32_t* a, const uint32_t* b, size_t n,
+                             uint32_t w) {
+        const T wv = V::Set1x16(static_cast<uint16_t>(w));
+        const T inv = V::Set1x16(static_cast<uint16_t>(255 - w));
+        size_t i = 0;
+        for (; i + V::kPixels <= n; i += V::kPixels) {
+            const T av = V::Load(a + i);
+            const T bv = V::Load(b + i);
+            const T r = ComposeLanes(av, bv, inv, wv);
+            V::Store(d + i, Select(SameColor(av, bv), V::And(av, ColorMask()), r));
+        }
+        kScalarKernels.ComposeAlpha(d + i, a + i, b + i, n - i, w);
+    }
+
+    // The map value in the three colour bytes of each pixel.
+    static T GreyOfMap(const uint8_t* k) {
+        const T k32 = V::LoadMap(k);
+        return V::Or(k32, V::Or(V::Slli32(k32, 8), V::Slli32(k32, 16)));
+    }
+
+    static void LightenMap(uint32_t* d, const uint8_t* k, size_t n) {
+        size_t i = 0;
+        for (; i + V::kPixels <= n; i += V::kPixels)
+            V::Store(d + i, V::And(V::AddsU8(V::Load(d + i), GreyOfMap(k + i)), ColorMask()));
+        kScalarKernels.LightenMap(d + i, k + i, n - i);
+    }
+
+    static void DarkenMap(uint32_t* d, const uint8_t* k, size_t n) {
+        size_t i = 0;
+        for (; i + V::kPixels <= n; i += V::kPixels)
+            V::Store(d + i, V::And(V::SubsU8(V::Load(d + i), GreyOfMap(k + i)), ColorMask()));
+        kScalarKernels.DarkenMap(d + i, k + i, n - i);
+    }
+
     static constexpr TRowKernels kTable = {
-        Fill,     FillAlpha,   FillAdd, FillSub, Copy,      CopyKey,      Alpha, AlphaKey,
-        AlphaMap, AlphaMasked, Add,     AddKey,  AddMasked, ColorMaskRow, Blend, BlendKey,
+        Fill,     FillAlpha, FillAdd,     FillSub,      Copy,       CopyKey,   Alpha,
+        AlphaKey, AlphaMap,  AlphaMasked, Add,          AddKey,     AddMasked, ColorMaskRow,
+        Blend,    BlendKey,  ComposeMap,  ComposeAlpha, LightenMap, DarkenMap,
     };
 };

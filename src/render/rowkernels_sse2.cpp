@@ -21,6 +21,7 @@ struct TSse2 {
     static T AndNot(T a, T b) { return _mm_andnot_si128(a, b); }
     static T Or(T a, T b) { return _mm_or_si128(a, b); }
     static T Xor(T a, T b) { return _mm_xor_si128(a, b); }
+    static T CmpEq16(T a, T b) { return _mm_cmpeq_epi16(a, b); }
     static T CmpEq32(T a, T b) { return _mm_cmpeq_epi32(a, b); }
     static T Add16(T a, T b) { return _mm_add_epi16(a, b); }
     static T Sub16(T a, T b) { return _mm_sub_epi16(a, b); }
@@ -40,6 +41,12 @@ struct TSse2 {
         std::memcpy(&four, k, 4);
         const T z = Zero();
         return _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(four), z), z);
+    }
+    static T LoadMap16(const uint8_t* k) {
+        int32_t four;
+        std::memcpy(&four, k, 4);
+        const T words = _mm_unpacklo_epi8(_mm_cvtsi32_si128(four), Zero());
+        return _mm_unpacklo_epi16(words, words);
     }
 };
 

@@ -215,4 +215,42 @@ void ApplyColorMask(const TPixelFormat& f, uint32_t color, uint32_t alpha, uint8
     }
 }
 
+void ComposeMapSpan(const TPixelFormat& f, uint8_t* dst, const uint8_t* a, const uint8_t* b,
+                    const uint8_t* map, int n) {
+    if (n <= 0) return;
+    if (f.bits == 32) {
+        Kernels().ComposeMap(reinterpret_cast<uint32_t*>(dst), reinterpret_cast<const uint32_t*>(a),
+                             reinterpret_cast<const uint32_t*>(b), map, static_cast<size_t>(n));
+        return;
+    }
+    if (dst != a) GenericSpan(f, {TSpanOp::Copy}, dst, a, nullptr, n);
+    GenericSpan(f, {TSpanOp::AlphaMap}, dst, b, map, n);
+}
+
+void ComposeAlphaSpan(const TPixelFormat& f, uint8_t* dst, const uint8_t* a, const uint8_t* b,
+                      uint32_t alpha, int n) {
+    if (n <= 0) return;
+    if (f.bits == 32) {
+        Kernels().ComposeAlpha(reinterpret_cast<uint32_t*>(dst),
+                               reinterpret_cast<const uint32_t*>(a),
+                               reinterpret_cast<const uint32_t*>(b), static_cast<size_t>(n), alpha);
+        return;
+    }
+    if (dst != a) GenericSpan(f, {TSpanOp::Copy}, dst, a, nullptr, n);
+    GenericSpan(f, {TSpanOp::Alpha, alpha}, dst, b, nullptr, n);
+}
+
+void ApplyGreyMap(const TPixelFormat& f, TFillOp op, uint8_t* dst, const uint8_t* map, int n) {
+    if (n <= 0) return;
+    if (f.bits == 32) {
+        const TRowKernels& kern = Kernels();
+        (op == TFillOp::Sub ? kern.DarkenMap : kern.LightenMap)(reinterpret_cast<uint32_t*>(dst),
+                                                                map, static_cast<size_t>(n));
+        return;
+    }
+    const int b = f.BytesPerPixel();
+    for (int i = 0; i < n; ++i)
+        ApplyFill(f, op, ColorToPixelIn(f, map[i] * 0x010101), 0, dst + i * b, 1);
+}
+
 }  // namespace kiso

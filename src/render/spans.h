@@ -48,6 +48,17 @@ void ApplyFill(const TPixelFormat& f, TFillOp op, uint32_t color, uint32_t alpha
 void ApplyColorMask(const TPixelFormat& f, uint32_t color, uint32_t alpha, uint8_t* dst,
                     const uint8_t* map, int n);
 
+// n pixels of dst composed from the pictures a and b in one pass (dst may be a), as a copy of a
+// with b drawn over it: through n map values (AlphaMap), or with alpha 1..254 (Alpha).
+void ComposeMapSpan(const TPixelFormat& f, uint8_t* dst, const uint8_t* a, const uint8_t* b,
+                    const uint8_t* map, int n);
+void ComposeAlphaSpan(const TPixelFormat& f, uint8_t* dst, const uint8_t* a, const uint8_t* b,
+                      uint32_t alpha, int n);
+
+// n pixels of dst lightened (Add) or darkened (Sub) by the grey (k, k, k) of each of n map
+// values, saturating on every channel: FillAdd or FillSub with a colour per pixel.
+void ApplyGreyMap(const TPixelFormat& f, TFillOp op, uint8_t* dst, const uint8_t* map, int n);
+
 // Whether the span operations are defined for a destination format: every true-colour format;
 // 8-bit palette surfaces take only copies, fills and additions of raw indices.
 bool SpanOpDefined(const TPixelFormat& f, TSpanOp op);

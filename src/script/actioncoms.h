@@ -31,6 +31,8 @@ class TComFlip : public TCommand {
 
     // 0 begun, 1 first frame passed, 2 transition running, 3 no transition.
     int32_t state_ = 0;
+    // The engine clock when the transition's time began.
+    int32_t start_time_ = 0;
     bool timed_ = false;  // the duration's last value was above 0
     bool uninterruptible_ = false;
     bool discard_old_flag_ = false;

@@ -19,6 +19,7 @@
 #include "history/readlist.h"
 #include "script/actioncoms.h"
 #include "script/callman.h"
+#include "wipes/wipes.h"
 
 namespace kiso {
 
@@ -263,12 +264,13 @@ void TComCabinet::Execute(TCallMan& cm, int32_t& pc) {
 
 void TComFlip::Begin(TCallMan& cm) {
     state_ = 0;
-    // The base list switches without a transition effect, so the kind, its parameters and the
-    // rule picture have nothing to go to; the kind is still run for what its expression does.
-    Evaluate(kind_, cm);
+    const TCustomParam* kind_value = Evaluate(kind_, cm);
+    int kind = kind_value ? kind_value->GetInt() & 0xFF : 0;
+    if (kind > kWipeKindCount) kind = 0;
     const TCustomParam* duration = Evaluate(duration_, cm);
     timed_ = duration && duration->GetInt() > 0;
-    Evaluate(reverse_, cm);
+    const int32_t duration_ms = timed_ ? duration->GetInt() : 1;
+    const bool reverse = IsTrue(reverse_, cm);
     uninterruptible_ = IsTrue(uninterruptible_expr_, cm);
     discard_old_flag_ = IsTrue(discard_old_, cm);
     const TCustomParam* carry = Evaluate(carry_mode_, cm);
@@ -292,23 +294,40 @@ void TComFlip::Begin(TCallMan& cm) {
             return child.Name() != kSnapshotName && FlipSelects(child.Name(), names, *mode);
         });
     }
-    if (state_ != 3) bases->SetActiveBase(bases->Active());
+    if (state_ == 3) return;
+    TCustomWipe* wipe = bases->SetActiveBase(bases->Active(), kind, reverse, true, 0, duration_ms);
+    if (!wipe) return;
+    for (int i = 0; i < 2; ++i) {
+        if (const TCustomParam* value = Evaluate(i == 0 ? param0_ : param1_, cm))
+            wipe->SetParam(i, value->GetInt());
+    }
+    if (const TCustomParam* rule = Evaluate(rule_, cm)) wipe->SetRuleName(rule->GetStr());
+    wipe->Prepare();
 }
 
 void TComFlip::Execute(TCallMan& cm, int32_t& pc) {
+    TKisoBaseList* bases = cm.Host().Bases();
     switch (state_) {
         case 0:
             state_ = 1;
             break;
         case 1:
+            start_time_ = cm.Host().TickCount();
             state_ = 2;
             break;
         case 2:
-        case 3:
-            // Without a transition its duration is 0: the first look at it finishes the flip.
+        case 3: {
+            // The engine clock wraps at 32 bits; the difference does not.
+            const auto elapsed = static_cast<int32_t>(static_cast<uint32_t>(cm.Host().TickCount()) -
+                                                      static_cast<uint32_t>(start_time_));
+            if (state_ == 2 && bases && elapsed < bases->GetTransitionDuration()) {
+                bases->SetTransitionElapsed(elapsed);
+                break;
+            }
             Finish(cm, true);
             ++pc;
             return;
+        }
         default:
             return;
     }

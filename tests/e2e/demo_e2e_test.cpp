@@ -49,7 +49,7 @@ TEST_F(DemoGameTest, TheScriptedWalkLightsUpChoosesAndEnds) {
     const char* bin = std::getenv("KISO_BIN_DIR");
     ASSERT_NE(bin, nullptr);
     std::string shots;
-    for (int tick : {40, 60, 120, 160, 260})
+    for (int tick : {70, 90, 122, 190, 230, 308, 360})
         shots += " --shot " + std::to_string(tick) + ":" +
                  test::Quote(dir.File("shot-" + std::to_string(tick) + ".png"));
     // The walk ends the game with the power button long before the tick limit.
@@ -72,20 +72,28 @@ TEST_F(DemoGameTest, TheScriptedWalkLightsUpChoosesAndEnds) {
     const TRgbaImage title = Art("title-bg.png"), village = Art("village.png"),
                      lit = Art("village-lit.png");
     // The title, on a spot of the hills no component covers; the same after the way back.
-    EXPECT_EQ(At(Shot(40), 40, 300), At(title, 40, 300));
-    EXPECT_EQ(At(Shot(260), 40, 300), At(title, 40, 300));
+    EXPECT_EQ(At(Shot(70), 40, 300), At(title, 40, 300));
+    EXPECT_EQ(At(Shot(360), 40, 300), At(title, 40, 300));
     // The play button (at 230, 238) shows its lit picture while the pointer is on it.
-    EXPECT_EQ(At(Shot(60), 320, 290), At(Art("start-lit.png"), 90, 52));
-    EXPECT_NE(At(Shot(60), 320, 290), At(Art("start.png"), 90, 52));
+    EXPECT_EQ(At(Shot(90), 320, 290), At(Art("start-lit.png"), 90, 52));
+    EXPECT_NE(At(Shot(90), 320, 290), At(Art("start.png"), 90, 52));
+    // Halfway through the circle that opens the village: the village inside, the title outside.
+    const TRgbaImage circle = Shot(122);
+    EXPECT_EQ(At(circle, 320, 240), At(village, 320, 240));
+    EXPECT_EQ(At(circle, 5, 5), At(title, 5, 5));
+    // Halfway through the fade back to the title: neither picture.
+    const uint32_t faded = At(Shot(308), 40, 300);
+    EXPECT_NE(faded, At(title, 40, 300));
+    EXPECT_NE(faded, At(village, 40, 300));
     // The village with the red house under the pointer: the lit map inside that area only.
-    const TRgbaImage hover = Shot(120);
+    const TRgbaImage hover = Shot(190);
     EXPECT_EQ(At(hover, 100, 200), At(lit, 100, 200));
     EXPECT_NE(At(hover, 100, 200), At(village, 100, 200));
     EXPECT_EQ(At(hover, 480, 180), At(village, 480, 180));  // the blue house
     EXPECT_EQ(At(hover, 60, 150), At(village, 60, 150));    // just left of the red house
     // After the pond was clicked at 520, 360: the pin stands there and the pond stays lit
     // around it, as the pin lets the pointer through.
-    const TRgbaImage pond = Shot(160);
+    const TRgbaImage pond = Shot(230);
     EXPECT_EQ(At(pond, 520, 335), At(Art("marker.png"), 14, 13));
     EXPECT_EQ(At(pond, 460, 385), At(lit, 460, 385));
     EXPECT_EQ(At(pond, 300, 340), At(village, 300, 340));  // the inn, not hovered

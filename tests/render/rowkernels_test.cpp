@@ -2,6 +2,7 @@
 // vectors, at every alignment, with parameters over their whole ranges.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -13,10 +14,13 @@ namespace {
 struct Rows {
     std::vector<uint32_t> d, s;
     std::vector<uint8_t> k;
+    // The second source of the compositions.
+    std::vector<uint32_t> a;
 };
 
 Rows RandomRows(std::mt19937& rng, size_t n) {
-    Rows r{std::vector<uint32_t>(n), std::vector<uint32_t>(n), std::vector<uint8_t>(n)};
+    Rows r{std::vector<uint32_t>(n), std::vector<uint32_t>(n), std::vector<uint8_t>(n),
+           std::vector<uint32_t>(n)};
     for (size_t i = 0; i < n; ++i) {
         r.d[i] = rng() & 0xFFFFFF;
         // Equal pixels, keys, black and white turn up often.
@@ -25,8 +29,16 @@ Rows RandomRows(std::mt19937& rng, size_t n) {
                  : pick == 1 ? 0x00FF00FF
                  : pick == 2 ? 0xFFFFFF
                              : rng() & 0xFFFFFF;
+        r.a[i] = rng() % 4 == 0 ? r.s[i] : rng() & 0xFFFFFF;
         const uint32_t kp = rng() % 4;
         r.k[i] = static_cast<uint8_t>(kp == 0 ? 0 : kp == 1 ? 255 : rng());
+    }
+    // Whole vectors of 0 or of 255 in the map, which the compositions copy.
+    if (n > 0 && rng() % 2 == 0) {
+        const size_t start = rng() % n;
+        const size_t end = std::min(n, start + 4 + rng() % 16);
+        std::fill(r.k.begin() + static_cast<long>(start), r.k.begin() + static_cast<long>(end),
+                  rng() % 2 == 0 ? 0 : 255);
     }
     return r;
 }
@@ -116,6 +128,26 @@ const KernelCase kCases[] = {
          t.BlendKey(&r.d[o], &r.s[o], n, a, 0xFFFFFF);
      },
      254},
+    {"ComposeMap",
+     [](const TRowKernels& t, Rows& r, size_t o, size_t n, uint32_t) {
+         t.ComposeMap(&r.d[o], &r.a[o], &r.s[o], &r.k[o], n);
+     },
+     1},
+    {"ComposeAlpha",
+     [](const TRowKernels& t, Rows& r, size_t o, size_t n, uint32_t a) {
+         t.ComposeAlpha(&r.d[o], &r.a[o], &r.s[o], n, a);
+     },
+     254},
+    {"LightenMap",
+     [](const TRowKernels& t, Rows& r, size_t o, size_t n, uint32_t) {
+         t.LightenMap(&r.d[o], &r.k[o], n);
+     },
+     1},
+    {"DarkenMap",
+     [](const TRowKernels& t, Rows& r, size_t o, size_t n, uint32_t) {
+         t.DarkenMap(&r.d[o], &r.k[o], n);
+     },
+     1},
     {"ColorMask",
      [](const TRowKernels& t, Rows& r, size_t o, size_t n, uint32_t a) {
          t.ColorMask(&r.d[o], &r.k[o], n, r.s[0], a);
@@ -147,6 +179,24 @@ TEST(RowKernelsTest, Sse2MatchesTheScalarReference) {
 TEST(RowKernelsTest, Avx2MatchesTheScalarReference) {
     if (!KernelPathSupported(TKernelPath::Avx2)) GTEST_SKIP() << "this processor has no AVX2";
     ExpectSameAsScalar(TKernelPath::Avx2);
+}
+
+// The compositions are defined as a copy of the first picture with the second drawn over it.
+TEST(RowKernelsTest, TheCompositionsAreACopyWithABlendOver) {
+    std::mt19937 rng(11);
+    for (int trial = 0; trial < 50; ++trial) {
+        const size_t n = 1 + rng() % 40;
+        const uint32_t alpha = 1 + rng() % 254;
+        Rows r = RandomRows(rng, n);
+        std::vector<uint32_t> composed(n), expected = r.a;
+        kScalarKernels.ComposeMap(composed.data(), r.a.data(), r.s.data(), r.k.data(), n);
+        kScalarKernels.AlphaMap(expected.data(), r.s.data(), r.k.data(), n);
+        EXPECT_EQ(composed, expected);
+        expected = r.a;
+        kScalarKernels.ComposeAlpha(composed.data(), r.a.data(), r.s.data(), n, alpha);
+        kScalarKernels.Alpha(expected.data(), r.s.data(), n, alpha);
+        EXPECT_EQ(composed, expected);
+    }
 }
 
 TEST(RowKernelsTest, TheDrawingOperationsUseTheFastestPath) {

@@ -131,6 +131,20 @@ TEST(StretchTest, OtherRatiosStepInTruncatedFixedPoint) {
         EXPECT_EQ(d.GetPixel(x, 0), src->GetPixel(static_cast<int>((x * step) >> 16), 0)) << x;
 }
 
+// What others need to sample as StretchDraw does: its positions, for shrinking and growing.
+TEST(StretchTest, StretchPositionsAreTheColumnsStretchDrawSamples) {
+    const auto src = Numbered(13, 1);
+    for (int width : {1, 5, 13, 23, 40}) {
+        TDIBX d(width, 1, 32);
+        d.StretchDraw({0, 0, width, 1}, *src, {0, 0, 13, 1}, false, false, false, 255);
+        const std::vector<int32_t> positions = StretchPositions(width, 13);
+        ASSERT_EQ(positions.size(), static_cast<size_t>(width));
+        for (int x = 0; x < width; ++x)
+            EXPECT_EQ(d.GetPixel(x, 0), static_cast<uint32_t>(positions[x] + 1)) << width;
+    }
+    EXPECT_TRUE(StretchPositions(0, 13).empty());
+}
+
 TEST(StretchTest, FlippedIsTheMirrorAndClippingKeepsThePhase) {
     const auto src = Numbered(7, 3);
     TDIBX plain(30, 9, 32), flipped(30, 9, 32);

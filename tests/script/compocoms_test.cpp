@@ -245,6 +245,55 @@ TEST_F(CompoComsTest, TheCommandAfterAFlipRunsOnTheExpectedFrame) {
     }
 }
 
+// With a frame to compose into, a flip with a transition kind waits until the transition's
+// duration has passed, stepping its elapsed time every frame; the kind is the value's low byte
+// and kinds above 38 are none.
+TEST_F(CompoComsTest, AFlipWithATransitionWaitsItsDuration) {
+    struct Case {
+        std::string flip;
+        int frame;  // the tick in which the next command runs
+    };
+    TDIBX frame(640, 480, 32);
+    Bases().SetFrameSurface(&frame);
+    for (const Case& c : {Case{"Flip 12 ms=100", 9}, Case{"Flip 268 ms=100", 9},
+                          Case{"Flip 12 ms=1", 3}, Case{"Flip 39 ms=100", 3}}) {
+        params.ClearVariables();
+        Global("frame");
+        Global("after");
+        NewInterpreter();
+        AddPage("main.ksb", c.flip + "\nCalc after = frame\n");
+        StartAt("main.ksb");
+        const int32_t active = Bases().Active();
+        for (int f = 1; f <= 10; ++f) {
+            params.Find("frame")->SetInt(f);
+            Tick();
+            // Frame 1 begins the flip, frame 2 starts its clock, frame 3 is 15 ms into it.
+            if (f == 3 && c.frame > 3) {
+                EXPECT_EQ(Bases().Transition()->Elapsed(), 15) << c.flip;
+            }
+        }
+        EXPECT_EQ(Int("after"), c.frame) << c.flip;
+        EXPECT_EQ(Bases().Active(), active ^ 1) << c.flip;
+        EXPECT_EQ(Bases().Transition(), nullptr) << c.flip;
+    }
+}
+
+TEST_F(CompoComsTest, AFlipHandsItsReverseParametersAndRuleImageToTheTransition) {
+    TDIBX frame(640, 480, 32);
+    Bases().SetFrameSurface(&frame);
+    Run("Flip 19 ms=300 reverse=1 param0=7 param1=-9 rule=\"rule.brm\"\n");
+    const TCustomWipe* wipe = Bases().Transition();
+    ASSERT_NE(wipe, nullptr);
+    EXPECT_TRUE(wipe->Reverse());
+    EXPECT_EQ(wipe->Duration(), 300);
+    // Kind 19 is a mask kind: parameter 1 is held at 1.
+    EXPECT_EQ(wipe->GetParam(0), 7);
+    EXPECT_EQ(wipe->GetParam(1), 1);
+    EXPECT_EQ(wipe->RuleName(), "rule.brm");
+    // While it runs the active base draws into its own surface; the transition owns the frame.
+    EXPECT_EQ(Bases().ActiveBase().GetSurface(), &Bases().ActiveBase().OwnSurface());
+}
+
 TEST_F(CompoComsTest, DiscardOldKeepsCabinetsUnlessAFullResetAbortsTheFlip) {
     for (bool reset : {false, true}) {
         Bases().Reset();

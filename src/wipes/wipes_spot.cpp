@@ -1,0 +1,49 @@
+#include "wipes/wipes_spot.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "wipes/wipemath.h"
+
+namespace kiso {
+
+using wipemath::RoundedHypot;
+
+void TWipeSpot::OnPrepare() {
+    const int w = Width(), h = Height();
+    const int cx = w / 2, cy = h / 2;
+    const int64_t far = RoundedHypot(cy, cx);
+    distance_.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const int64_t d = RoundedHypot(std::abs(y - cy), std::abs(x - cx));
+            distance_[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)] =
+                static_cast<uint16_t>(std::clamp<int64_t>(Reverse() ? far - d : d, 0, 65535));
+        }
+    }
+    full_ = static_cast<int32_t>(far + 512);
+}
+
+// A pixel at distance n is old before the ring reaches it (b < n), then the old pixel lightened
+// up to white over 256 units, the new one coming down from white over the next 256, then new.
+void TWipeSpot::Compose() {
+    const auto b = static_cast<int32_t>(Scaled(full_));
+    const size_t w = static_cast<size_t>(Width());
+    rows_.Resize(Width());
+    // Plain pointers: through the vectors every byte stored could change their own pointers, and
+    // the loop would not vectorize.
+    uint8_t* pick = rows_.Pick();
+    uint8_t* light = rows_.Light();
+    for (int y = 0; y < Height(); ++y) {
+        const uint16_t* distance = distance_.data() + static_cast<size_t>(y) * w;
+        // The light is r up to 255 and 511 - r from 256 on, never below 0.
+        for (size_t x = 0; x < w; ++x) {
+            const int32_t r = b - distance[x];
+            pick[x] = r >= 256 ? 255 : 0;
+            light[x] = static_cast<uint8_t>(std::max(0, std::min(r, 511 - r)));
+        }
+        rows_.ComposeRow(frame_, old_, new_, y, TFillOp::Add);
+    }
+}
+
+}  // namespace kiso
