@@ -2,6 +2,8 @@
 
 #include "display/baselist.h"
 #include "display/box.h"
+#include "display/caption.h"
+#include "display/imagecaption.h"
 #include "display/images.h"
 #include "display/mapimage.h"
 #include "display/tile.h"
@@ -15,6 +17,8 @@ std::unique_ptr<TKisoObject> NewComponent(TKisoBaseList* owner, uint8_t kind) {
     if (kind == LT_IMAGES) return std::make_unique<TKisoImages>(owner);
     if (kind == LT_TILE) return std::make_unique<TKisoTile>(owner);
     if (kind == LT_MAPIMG) return std::make_unique<TKisoMapImage>(owner);
+    if (kind == LT_LABEL) return std::make_unique<TKisoLabel>(owner);
+    if (kind == LT_CGLABEL) return std::make_unique<TKisoCGLabel>(owner);
     if (IsVisualKind(kind)) return std::make_unique<TKisoStoredControl>(owner, kind);
     return std::make_unique<TKisoStoredComponent>(owner, kind);
 }
