@@ -26,6 +26,13 @@ int32_t Zoomed(int64_t size, int32_t zoom) {
     return SaturateToInt32(size * zoom / 256);
 }
 
+int64_t RowWidth(const std::vector<int32_t>& advances) {
+    int64_t width = 0;
+    for (int32_t advance : advances)
+        width += advance;
+    return width;
+}
+
 }  // namespace
 
 TKisoLabel::TKisoLabel(TKisoBaseList* owner)
@@ -67,12 +74,8 @@ void TKisoLabel::Render() {
     TFontPixelManager* glyphs = Glyphs();
     const TAdvances advances = glyphs ? Measure(*glyphs) : TAdvances(lines_.size());
     int64_t widest = 0;
-    for (const std::vector<int32_t>& row : advances) {
-        int64_t width = 0;
-        for (int32_t advance : row)
-            width += advance;
-        widest = std::max(widest, width);
-    }
+    for (const std::vector<int32_t>& row : advances)
+        widest = std::max(widest, RowWidth(row));
     natural_width_ = SaturateToInt32(widest);
     natural_height_ = SaturateToInt32((int64_t{font_height_} + line_space_) *
                                       static_cast<int64_t>(lines_.size()));
@@ -114,11 +117,8 @@ void TKisoLabel::Paint(TFontPixelManager* glyphs, const TAdvances& advances, int
     for (size_t n = 0; n < lines_.size(); ++n) {
         const std::vector<uint16_t> codes = CharCodes(lines_[n]);
         const std::vector<int32_t>& row = advances[n];
-        int64_t line_width = 0;
-        for (int32_t advance : row)
-            line_width += advance;
         const int64_t y = static_cast<int64_t>(n) * pitch;
-        int64_t x = LineStart(line_width);
+        int64_t x = LineStart(RowWidth(row));
         TRect painted;
         for (size_t i = 0; i < codes.size(); ++i) {
             const TFontPixel* glyph = glyphs->GetGlyph(codes[i], Face(), font_style_, font_height_);
