@@ -2,7 +2,6 @@
 // made of cells cut from a picture; their sizes, drawings and save blocks.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <functional>
 #include <map>
 #include <string>
@@ -19,12 +18,14 @@
 #include "platform/boxfont.h"
 #include "render/blendmath.h"
 #include "render/brimwriter.h"
+#include "support/le_bytes.h"
 #include "text/fontpixels.h"
 #include "text/kswords.h"
 
 namespace kiso {
 namespace {
 
+using test::Bytes;
 using testing::GetInt;
 using testing::GetStr;
 using testing::NewBox;
@@ -484,27 +485,6 @@ TEST_F(CaptionTest, ImageCaptionFramesAnimateUntilPaused) {
 }
 
 // --- Save blocks
-
-// The layout written out field by field, independently of the classes that read it.
-class Bytes {
-  public:
-    Bytes& I32(int32_t v) {
-        char b[4];
-        std::memcpy(b, &v, 4);  // little-endian hosts only, like the player
-        out.append(b, 4);
-        return *this;
-    }
-    Bytes& U8(uint8_t v) {
-        out.push_back(static_cast<char>(v));
-        return *this;
-    }
-    Bytes& Str(const std::string& s) {
-        I32(static_cast<int32_t>(s.size()));
-        out += s;
-        return *this;
-    }
-    std::string out;
-};
 
 // A childless control block at 10, 20, its size w x h and everything else at rest.
 void PutControl(Bytes& b, const std::string& name, int32_t w, int32_t h, int32_t version) {

@@ -11,10 +11,12 @@
 #include "display/baselist.h"
 #include "display/kitems.h"
 #include "display_helpers.h"
+#include "support/le_bytes.h"
 
 namespace kiso {
 namespace {
 
+using test::Bytes;
 using testing::GetInt;
 using testing::GetStr;
 using testing::NewBox;
@@ -22,27 +24,6 @@ using testing::SetInt;
 using testing::SetStr;
 
 constexpr int32_t kNewest = 138;
-
-// The layout written out field by field, independently of the classes that read it.
-class Bytes {
-  public:
-    Bytes& I32(int32_t v) {
-        char b[4];
-        std::memcpy(b, &v, 4);  // little-endian hosts only, like the player
-        out.append(b, 4);
-        return *this;
-    }
-    Bytes& U8(uint8_t v) {
-        out.push_back(static_cast<char>(v));
-        return *this;
-    }
-    Bytes& Str(const std::string& s) {
-        I32(static_cast<int32_t>(s.size()));
-        out += s;
-        return *this;
-    }
-    std::string out;
-};
 
 // Cabinets stand for every visual kind here: they add no fields of their own to the block.
 struct Control {
