@@ -344,7 +344,11 @@ void TKisoLabel::SaveToStream(TByteWriter& out) const {
     out.WriteBool(flip_v_);
     out.WriteInt32(angle_);
     out.WriteInt32(zoom_x_);
-    out.WriteString(Text());
+    // Read back, a final line break adds no line: an empty last line needs one of its own, or
+    // a caption would come back from a save a line shorter.
+    std::string text = Text();
+    if (!lines_.empty() && lines_.back().empty()) text += "\r\n";
+    out.WriteString(text);
     out.WriteString(Handler(PR_ONIDLE));
     out.WriteString(source_);
     out.WriteBool(repeat_);

@@ -613,5 +613,22 @@ TEST_F(CaptionTest, SaveLoadSaveGivesTheSameBytes) {
     }
 }
 
+// Reading PR_TEXT drops the final line break, so an empty last line would be lost if the save
+// block held that text; the block keeps it.
+TEST_F(CaptionTest, AnEmptyLastLineSurvivesASave) {
+    for (const char* text : {"a\r\n\r\n", "\r\n", "a\r\n\r\n\r\n"}) {
+        TKisoLabel& label = Label(text, 0, 0, 12);
+        const std::string bytes = Save(label);
+        auto& copy = dynamic_cast<TKisoLabel&>(NewControl(*list_, LT_LABEL, "copy", nullptr));
+        TByteReader in(bytes, "save.dat");
+        copy.LoadFromStream(in, 138);
+        EXPECT_EQ(copy.NaturalHeight(), label.NaturalHeight()) << text;
+        EXPECT_EQ(GetStr(copy, PR_TEXT), GetStr(label, PR_TEXT)) << text;
+        EXPECT_EQ(Save(copy), bytes) << text;
+        list_->Release(copy);
+        list_->Release(label);
+    }
+}
+
 }  // namespace
 }  // namespace kiso
