@@ -20,6 +20,19 @@ char LowerAt(std::string_view s, size_t i) {
 
 }  // namespace
 
+std::vector<uint16_t> CharCodes(std::string_view text) {
+    std::vector<uint16_t> codes;
+    for (size_t i = 0; i < text.size();) {
+        const size_t length = CharLength(text, i);
+        const auto first = static_cast<uint8_t>(text[i]);
+        codes.push_back(length == 2
+                            ? static_cast<uint16_t>(first << 8 | static_cast<uint8_t>(text[i + 1]))
+                            : first);
+        i += length;
+    }
+    return codes;
+}
+
 std::string AnsiLowerCase(std::string_view s) {
     return FoldRange<'A', 'a'>(s);
 }

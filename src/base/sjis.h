@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kiso {
 
@@ -19,6 +20,9 @@ constexpr bool IsLeadByte(char c) {
 constexpr size_t CharLength(std::string_view s, size_t i) {
     return IsLeadByte(s[i]) && i + 1 < s.size() ? 2 : 1;
 }
+
+// The character codes of a text: one byte, or lead byte * 256 + trail byte.
+std::vector<uint16_t> CharCodes(std::string_view text);
 
 // Case folding shared by every name comparison: single-byte A-Z only, never the second byte of a
 // double-byte character (ア is 83 41, ャ is 83 61; a byte-wise fold would make them equal).

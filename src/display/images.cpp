@@ -99,13 +99,13 @@ void TKisoCustomImage::SetExternal(const TCustomDIBX* picture, const TCustomDIBX
 
 // The position itself placed in the parent, without the anchor: also for a picture placed in its
 // parent's pixels, whose left edge is rounded on its own.
-void TKisoCustomImage::GetScreenOrigin(int32_t& x, int32_t& y) const {
-    const bool zoomed = GetPropertyById(*this, PR_POSZOOMED).i != 0;
-    const TKisoControl* parent = Parent();
+void ScreenOriginOf(const TKisoControl& control, int32_t& x, int32_t& y) {
+    const bool zoomed = GetPropertyById(control, PR_POSZOOMED).i != 0;
+    const TKisoControl* parent = control.Parent();
     auto origin = [&](bool horizontal) {
-        int64_t p = horizontal ? Left() : Top();
-        if (zoomed) p = p * (horizontal ? zoom_x_ : zoom_y_) / 256;
-        p += GetPropertyById(*this, horizontal ? PR_PLUSX : PR_PLUSY).i;
+        int64_t p = horizontal ? control.Left() : control.Top();
+        if (zoomed) p = p * (horizontal ? control.ZoomX() : control.ZoomY()) / 256;
+        p += GetPropertyById(control, horizontal ? PR_PLUSX : PR_PLUSY).i;
         if (parent) {
             p += horizontal ? int64_t{parent->GetScreenLeft()} - parent->ScrollX()
                             : int64_t{parent->GetScreenTop()} - parent->ScrollY();
@@ -116,18 +116,65 @@ void TKisoCustomImage::GetScreenOrigin(int32_t& x, int32_t& y) const {
     y = origin(false);
 }
 
+namespace {
+
+// The anchor of a w x h picture, counted from the far edge under a flip.
+void TurnCentre(const TKisoControl& control, int32_t w, int32_t h, int32_t& cx, int32_t& cy) {
+    const int64_t ox = GetPropertyById(control, PR_OFFSETX).i,
+                  oy = GetPropertyById(control, PR_OFFSETY).i;
+    cx = SaturateToInt32(control.FlipH() ? w - ox - 1 : ox);
+    cy = SaturateToInt32(control.FlipV() ? h - oy - 1 : oy);
+}
+
+}  // namespace
+
 // The box the rotated draw covers, worked out as the drawing operation does.
+TRect TurnedBounds(const TKisoControl& control, int32_t w, int32_t h, int32_t angle) {
+    int32_t x = 0, y = 0, cx = 0, cy = 0;
+    ScreenOriginOf(control, x, y);
+    TurnCentre(control, w, h, cx, cy);
+    return RotatedBounds(x, y, control.ZoomX(), control.ZoomY(), w, h, cx, cy, angle);
+}
+
+void DrawTurned(TCustomDIBX& surface, const TKisoControl& control, const TCustomDIBX& picture,
+                const TCustomDIBX* alpha_map, int32_t angle, int32_t alpha) {
+    const TRect whole{0, 0, picture.Width(), picture.Height()};
+    int32_t x = 0, y = 0, cx = 0, cy = 0;
+    ScreenOriginOf(control, x, y);
+    TurnCentre(control, picture.Width(), picture.Height(), cx, cy);
+    const bool fh = control.FlipH(), fv = control.FlipV();
+    if (alpha_map) {
+        surface.DrawRotateMasked(x, y, control.ZoomX(), control.ZoomY(), picture, whole, cx, cy,
+                                 angle, fh, fv, *alpha_map, alpha);
+    } else {
+        surface.DrawRotate(x, y, control.ZoomX(), control.ZoomY(), picture, whole, cx, cy, angle,
+                           picture.TransparentColor() >= 0, fh, fv, alpha);
+    }
+}
+
+bool TurnBack(const TKisoControl& control, int32_t angle, int32_t x, int32_t y, int64_t& px,
+              int64_t& py) {
+    int32_t ox = 0, oy = 0;
+    ScreenOriginOf(control, ox, oy);
+    const double theta = angle * (2 * std::numbers::pi) / 256;
+    const double c = std::cos(theta), sn = std::sin(theta);
+    const double dx = static_cast<double>(x) - ox, dy = static_cast<double>(y) - oy;
+    px = ox + std::llround(dx * c + dy * sn);
+    py = oy + std::llround(-dx * sn + dy * c);
+    const int32_t left = control.GetScreenLeft(), top = control.GetScreenTop();
+    const TRect plain{left, top, SaturateToInt32(int64_t{left} + control.Width()),
+                      SaturateToInt32(int64_t{top} + control.Height())};
+    return Contains(plain, SaturateToInt32(px), SaturateToInt32(py));
+}
+
+void TKisoCustomImage::GetScreenOrigin(int32_t& x, int32_t& y) const {
+    ScreenOriginOf(*this, x, y);
+}
+
 TRect TKisoCustomImage::RotatedBounds() const {
     const TCustomDIBX* picture = Picture();
-    const int32_t w = picture ? picture->Width() : Width();
-    const int32_t h = picture ? picture->Height() : Height();
-    int32_t x = 0, y = 0;
-    GetScreenOrigin(x, y);
-    const int64_t ox = GetPropertyById(*this, PR_OFFSETX).i,
-                  oy = GetPropertyById(*this, PR_OFFSETY).i;
-    const int32_t cx = SaturateToInt32(flip_h_ ? w - ox - 1 : ox);
-    const int32_t cy = SaturateToInt32(flip_v_ ? h - oy - 1 : oy);
-    return kiso::RotatedBounds(x, y, zoom_x_, zoom_y_, w, h, cx, cy, angle_);
+    return TurnedBounds(*this, picture ? picture->Width() : Width(),
+                        picture ? picture->Height() : Height(), angle_);
 }
 
 TRect TKisoCustomImage::GetScreenRect() const {
@@ -136,19 +183,7 @@ TRect TKisoCustomImage::GetScreenRect() const {
 
 bool TKisoCustomImage::HitsPicture(int32_t x, int32_t y) const {
     int64_t px = x, py = y;
-    if (angle_ != 0) {
-        int32_t ox = 0, oy = 0;
-        GetScreenOrigin(ox, oy);
-        const double theta = angle_ * (2 * std::numbers::pi) / 256;
-        const double c = std::cos(theta), sn = std::sin(theta);
-        const double dx = static_cast<double>(x) - ox, dy = static_cast<double>(y) - oy;
-        px = ox + std::llround(dx * c + dy * sn);
-        py = oy + std::llround(-dx * sn + dy * c);
-        const TRect plain{GetScreenLeft(), GetScreenTop(),
-                          SaturateToInt32(int64_t{GetScreenLeft()} + Width()),
-                          SaturateToInt32(int64_t{GetScreenTop()} + Height())};
-        if (!Contains(plain, SaturateToInt32(px), SaturateToInt32(py))) return false;
-    }
+    if (angle_ != 0 && !TurnBack(*this, angle_, x, y, px, py)) return false;
     const TCustomDIBX* map = AlphaMap();
     if (!capture_mask_ || !map) return true;
     const TCustomDIBX* picture = Picture();
@@ -247,20 +282,7 @@ void TKisoCustomImage::DrawPicture(TCustomDIBX& surface, const TRect& clip) {
     if (!picture || alpha_ < 1 || Width() < 1 || Height() < 1) return;
     const TCustomDIBX* map = AlphaMap();
     if (angle_ != 0) {
-        const TRect whole{0, 0, picture->Width(), picture->Height()};
-        int32_t x = 0, y = 0;
-        GetScreenOrigin(x, y);
-        int32_t cx = GetPropertyById(*this, PR_OFFSETX).i,
-                cy = GetPropertyById(*this, PR_OFFSETY).i;
-        if (flip_h_) cx = picture->Width() - cx - 1;
-        if (flip_v_) cy = picture->Height() - cy - 1;
-        if (map) {
-            surface.DrawRotateMasked(x, y, zoom_x_, zoom_y_, *picture, whole, cx, cy, angle_,
-                                     flip_h_, flip_v_, *map, alpha_);
-        } else {
-            surface.DrawRotate(x, y, zoom_x_, zoom_y_, *picture, whole, cx, cy, angle_,
-                               picture->TransparentColor() >= 0, flip_h_, flip_v_, alpha_);
-        }
+        DrawTurned(surface, *this, *picture, map, angle_, alpha_);
         return;
     }
     DrawPlacedPicture(surface, clip, TKisoControl::GetScreenRect(), *picture, map, Regions(),

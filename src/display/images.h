@@ -27,6 +27,21 @@ void DrawPlacedPicture(TCustomDIBX& surface, const TRect& clip, const TRect& rec
                        const std::optional<std::vector<TRect>>* regions, bool flip_h, bool flip_v,
                        int32_t alpha);
 
+// The screen point a control's anchor lands on: its position placed in the parent, without the
+// anchor.
+void ScreenOriginOf(const TKisoControl& control, int32_t& x, int32_t& y);
+
+// A w x h picture of the control turned by angle (256 a turn) and scaled by its zoom about its
+// anchor (PR_OFFSETX, PR_OFFSETY; counted from the far edge under a flip), which lands on the
+// screen origin: the box it covers, and its draw by the alpha rule.
+TRect TurnedBounds(const TKisoControl& control, int32_t w, int32_t h, int32_t angle);
+void DrawTurned(TCustomDIBX& surface, const TKisoControl& control, const TCustomDIBX& picture,
+                const TCustomDIBX* alpha_map, int32_t angle, int32_t alpha);
+// A screen point turned back by angle about the control's screen origin (px, py, rounded to the
+// pixel): false when it lies outside the unturned screen rectangle.
+bool TurnBack(const TKisoControl& control, int32_t angle, int32_t x, int32_t y, int64_t& px,
+              int64_t& py);
+
 // A control that shows one picture: zoom, flips, rotation about its anchor, the alpha rule and a
 // hit test that may follow the picture's alpha map.
 class TKisoCustomImage : public TKisoControl {

@@ -2,6 +2,8 @@
 
 #include "display/baselist.h"
 #include "display/box.h"
+#include "display/caption.h"
+#include "display/imagecaption.h"
 #include "display/images.h"
 #include "display/mapimage.h"
 #include "display/mes.h"
@@ -17,6 +19,8 @@ std::unique_ptr<TKisoObject> NewComponent(TKisoBaseList* owner, uint8_t kind) {
     if (kind == LT_TILE) return std::make_unique<TKisoTile>(owner);
     if (kind == LT_MAPIMG) return std::make_unique<TKisoMapImage>(owner);
     if (kind == LT_MES) return std::make_unique<TKisoMes>(owner);
+    if (kind == LT_LABEL) return std::make_unique<TKisoLabel>(owner);
+    if (kind == LT_CGLABEL) return std::make_unique<TKisoCGLabel>(owner);
     if (IsVisualKind(kind)) return std::make_unique<TKisoStoredControl>(owner, kind);
     return std::make_unique<TKisoStoredComponent>(owner, kind);
 }

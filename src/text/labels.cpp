@@ -21,20 +21,6 @@ constexpr int32_t kQualityLevelsVersion = 109;
 
 constexpr uint8_t kShiftJisCharSet = 128;
 
-// The character codes of Shift-JIS text: one byte, or lead byte * 256 + trail byte.
-std::vector<uint16_t> CharCodes(std::string_view text) {
-    std::vector<uint16_t> codes;
-    for (size_t i = 0; i < text.size();) {
-        const size_t length = CharLength(text, i);
-        const auto first = static_cast<uint8_t>(text[i]);
-        codes.push_back(length == 2
-                            ? static_cast<uint16_t>(first << 8 | static_cast<uint8_t>(text[i + 1]))
-                            : first);
-        i += length;
-    }
-    return codes;
-}
-
 bool IsTargetDepth(int bits) {
     return bits == 15 || bits == 16 || bits == 32;
 }

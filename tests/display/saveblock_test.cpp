@@ -11,10 +11,12 @@
 #include "display/baselist.h"
 #include "display/kitems.h"
 #include "display_helpers.h"
+#include "support/le_bytes.h"
 
 namespace kiso {
 namespace {
 
+using test::Bytes;
 using testing::GetInt;
 using testing::GetStr;
 using testing::NewBox;
@@ -22,27 +24,6 @@ using testing::SetInt;
 using testing::SetStr;
 
 constexpr int32_t kNewest = 138;
-
-// The layout written out field by field, independently of the classes that read it.
-class Bytes {
-  public:
-    Bytes& I32(int32_t v) {
-        char b[4];
-        std::memcpy(b, &v, 4);  // little-endian hosts only, like the player
-        out.append(b, 4);
-        return *this;
-    }
-    Bytes& U8(uint8_t v) {
-        out.push_back(static_cast<char>(v));
-        return *this;
-    }
-    Bytes& Str(const std::string& s) {
-        I32(static_cast<int32_t>(s.size()));
-        out += s;
-        return *this;
-    }
-    std::string out;
-};
 
 // Cabinets stand for every visual kind here: they add no fields of their own to the block.
 struct Control {
@@ -219,7 +200,7 @@ List Scenario() {
         100);
     l.bases[0].children = {Distinct("outer", 200)};
     l.bases[0].children[0].children = {Distinct("inner", 300), Distinct("inner2", 400)};
-    l.bases[0].children[0].children[1].kind = LT_LABEL;
+    l.bases[0].children[0].children[1].kind = LT_GAUGE;
     l.bases[0].children[0].children[1].priority = 1000;  // sorted last either way
     l.bases[1] = Distinct(
         "\x01"
@@ -288,7 +269,7 @@ TEST(SaveBlock, EveryVersionReadsItsOwnLayout) {
         EXPECT_EQ(GetInt(*inner, PR_CLIPTOP), version > 103 ? 314 : 0);
         EXPECT_EQ(GetInt(*inner, PR_PLUSY), version >= 130 ? 312 : 0);
         EXPECT_EQ(GetStr(*inner, PR_TAG), version >= 120 ? "inner-tag" : "");
-        EXPECT_EQ(list.FindContainer("inner2")->Kind(), LT_LABEL);
+        EXPECT_EQ(list.FindContainer("inner2")->Kind(), LT_GAUGE);
         EXPECT_EQ(list.Active(), 1);
         EXPECT_EQ(list.Width(), 320);
         EXPECT_EQ(GetInt(list.Base(1), PR_COLOR), 0x10203 + 500);
@@ -427,7 +408,7 @@ TEST(SaveBlock, KindBytesThatCannotStandThere) {
     };
     const Case cases[] = {
         {LT_CABINET, LT_TIMER, true},
-        {0x80 | LT_LABEL, 0x80 | LT_SOUND, true},  // the high bit is not part of the kind
+        {0x80 | LT_CABINET, 0x80 | LT_SOUND, true},  // the high bit is not part of the kind
         {LT_NONE, LT_TIMER, false},
         {LT_AUDIO, LT_TIMER, false},
         {LT_MAP, LT_TIMER, false},

@@ -17,4 +17,22 @@ inline std::string CountedString(const std::string& bytes) {
     return I32(static_cast<int32_t>(bytes.size())) + bytes;
 }
 
+// A block written field by field: Bytes().I32(1).U8(0).Str("name").out.
+class Bytes {
+  public:
+    Bytes& I32(int32_t v) {
+        out += test::I32(v);
+        return *this;
+    }
+    Bytes& U8(uint8_t v) {
+        out.push_back(static_cast<char>(v));
+        return *this;
+    }
+    Bytes& Str(const std::string& s) {
+        out += CountedString(s);
+        return *this;
+    }
+    std::string out;
+};
+
 }  // namespace kiso::test
