@@ -334,8 +334,8 @@ void TKisoMes::AnnouncePage() {
     if (context->histories)
         context->histories->SetPending(Name(), Width(), Height(), page_name_,
                                        Page().ValueSnapshot(), index_,
-                                       first ? engine_.StepOfGlyph(first) : 0,
-                                       last ? engine_.StepOfGlyph(last) : 0, command_index_);
+                                       first ? engine_.SourceIndex(first) : 0,
+                                       last ? engine_.SourceIndex(last) : 0, command_index_);
     if (context->reads) context->reads->SetPending(Name(), page_name_, index_, command_index_);
 }
 

@@ -12,8 +12,8 @@ namespace {
 void SourceRange(const TKsWord& text, const TWdPage& page, int32_t& first, int32_t& last) {
     const TWdGlyph* front = page.FirstGlyph();
     const TWdGlyph* back = page.LastGlyph();
-    first = front ? text.StepOfGlyph(front) : 0;
-    last = back ? text.StepOfGlyph(back) : 0;
+    first = front ? text.SourceIndex(front) : 0;
+    last = back ? text.SourceIndex(back) : 0;
 }
 
 }  // namespace

@@ -199,6 +199,13 @@ int32_t TKsWord::StepOfGlyph(const TWdGlyph* glyph) const {
     return steps;
 }
 
+int32_t TKsWord::SourceIndex(const TWdGlyph* glyph) const {
+    int32_t i = IndexOfGlyph(glyph);
+    while (i > 0 && glyphs_[static_cast<size_t>(i)]->IsExpansion())
+        --i;
+    return i < 0 ? StepOfGlyph(glyph) : StepOfGlyph(glyphs_[static_cast<size_t>(i)].get());
+}
+
 void TKsWord::WriteSettings(TByteWriter& out) const {
     out.WriteInt32(OriginX);
     out.WriteInt32(OriginY);

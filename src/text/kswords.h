@@ -74,6 +74,9 @@ class TKsWord {
     int32_t GlyphAtStep(int32_t n) const;
     // Typing steps before glyph (all of them when it is not in the text).
     int32_t StepOfGlyph(const TWdGlyph* glyph) const;
+    // Where the glyph stands in the text as it was stored, before variables were expanded: its
+    // typing step, a variable's character standing where its variable does.
+    int32_t SourceIndex(const TWdGlyph* glyph) const;
 
     // Lays out glyphs first .. the glyph after lastStep typing steps into new pages appended to
     // pages.
