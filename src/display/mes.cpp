@@ -294,6 +294,7 @@ void TKisoMes::SetText(const std::string& text) {
     CommitHistory();
     history_offset_ = 0;
     FreePages();
+    past_last_page_ = false;
     // Pages exist only for text that parsed; an <A> without HREF reaches the script, the window
     // left without pages.
     index_ = 0;
@@ -340,6 +341,8 @@ void TKisoMes::AnnouncePage() {
 }
 
 void TKisoMes::SetIndex(int32_t index) {
+    // The last page stays shown until the next text, so no blank frame falls between messages.
+    if (index >= PageCount() && PageCount() > 0) past_last_page_ = true;
     if (index < 0 || index >= PageCount() || index == index_) return;
     if (index_ >= 0) CommitHistory();
     index_ = index;
@@ -358,6 +361,7 @@ void TKisoMes::RebuildFromData(bool play_start) {
     // The page shown was announced when it became current and has just been recorded; the
     // window's page and command may already name the text to come, so nothing is announced here.
     FreePages();
+    past_last_page_ = false;
     index_ = -1;
     const TImageContext* context = Context();
     if (context && context->texts)

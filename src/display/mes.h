@@ -37,8 +37,11 @@ class TKisoMes : public TKisoControl, public IHistoryWindow {
 
     // The text of PR_TEXT: parsed and laid out at once; writing the same text starts over.
     void SetText(const std::string& text);
-    // Another page; an index outside the pages or the current one does nothing.
+    // Another page; an index outside the pages or the current one does nothing, but one past the
+    // last page tells a text command waiting on the window that the reader is done with it.
     void SetIndex(int32_t index);
+    // Whether a text command's wait goes on: the window holds pages the reader has not gone past.
+    bool HoldsReader() const { return PageCount() > 0 && !past_last_page_; }
     // What a text command does: the window shows the command's text, recording the pages it
     // shows in the history and the read marks when `record`.
     void ShowTextCommand(const std::string& page_name, int32_t command_index, bool record);
@@ -107,6 +110,7 @@ class TKisoMes : public TKisoControl, public IHistoryWindow {
     bool first_ = false;
     int32_t history_offset_ = 0;
     bool capture_link_ = false;
+    bool past_last_page_ = false;
     std::optional<std::string> page_states_;
 };
 

@@ -423,7 +423,8 @@ void TComTextIns::Begin(TCallMan& cm) {
 void TComTextIns::Execute(TCallMan& cm, int32_t& pc) {
     TKisoBaseList* bases = cm.Host().Bases();
     const TKisoObject* window = bases ? bases->Resolve(target_) : nullptr;
-    if (window && waiting_ && GetPropertyById(*window, PR_COUNT).i != 0) {
+    if (window && waiting_ && window->Kind() == LT_MES &&
+        static_cast<const TKisoMes*>(window)->HoldsReader()) {
         cm.SetContinueFlag(false);
         return;
     }
