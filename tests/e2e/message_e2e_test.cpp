@@ -88,5 +88,83 @@ TEST_F(MessageGame, TypingFollowsTheWaitsAndReadPagesAreKnownAgain) {
     EXPECT_THAT(vars, HasSubstr("あいうえおかきあいうえおかき"));
 }
 
+// Five one-row messages recorded with a template window 100 x 48 (rows of 12 pixels). Then the
+// history is shown in a window beside one that shows the same rows directly: rows 2 to 4, and a
+// range far past the end, which is cut to the history and shows it from the top.
+class HistoryGame : public ::testing::Test {
+  protected:
+    HistoryGame() {
+        game_.Page("main.ksb", R"(
+props BoxNew name parent left top width height color
+props MesNew name parent left top width height fontheight onplayend
+VarNew total int
+VarNew count int
+VarNew max int
+VarNew raised int
+BoxNew name="back" left=0 top=0 width=240 height=60 color=$FFFFFF
+MesNew name="tmpl" left=0 top=0 width=100 height=48 fontheight=12
+MesNew name="mes" left=0 top=0 width=100 height=12 fontheight=12 onplayend="end.ksb"
+FormatHist window="tmpl"
+ObjDel "tmpl"
+TextIns "あああ" window="mes" history=1 wait=1
+TextIns "いいい" window="mes" history=1 wait=1
+TextIns "ううう" window="mes" history=1 wait=1
+TextIns "えええ" window="mes" history=1 wait=1
+TextIns "おおお" window="mes" history=1 wait=1
+TextClr "mes"
+Calc total = @HistoryCount
+Calc count = GetHistoryCount("")
+Calc max = GetHistoryMaxCount("")
+Calc raised = SetHistoryMaxCount("", 3)
+Calc max = max * 10 + GetHistoryMaxCount("")
+ObjDel "mes"
+MesNew name="hist" left=10 top=10 width=100 height=36 fontheight=12
+MesNew name="direct" left=130 top=10 width=100 height=36 fontheight=12
+CallHist window="hist" start=12 amount=36
+TextIns "いいい<BR>ううう<BR>えええ" window="direct"
+Wait 3000
+CallHist window="hist" start=0 amount=1000
+TextIns "あああ<BR>いいい<BR>ううう" window="direct"
+Wait 3000
+)");
+        game_.Page("end.ksb", R"(SetProp "mes" PR_INDEX {GetProp("mes", PR_INDEX) + 1}
+)");
+    }
+
+    // Whether the two windows of the shot show the same pixels, with ink in them.
+    void ExpectSameWindows(const std::string& shot) {
+        const std::string png = game_.Read(shot);
+        auto image = DecodePng(std::span(reinterpret_cast<const uint8_t*>(png.data()), png.size()));
+        ASSERT_TRUE(image) << shot;
+        int inked = 0;
+        for (int y = 10; y < 46; ++y) {
+            for (int x = 10; x < 110; ++x) {
+                ASSERT_EQ(image->At(x, y), image->At(x + 120, y)) << shot << " " << x << "," << y;
+                inked += (image->At(x, y) & 0xFFFFFF) != kGround;
+            }
+        }
+        EXPECT_GT(inked, 0) << shot;
+    }
+
+    GameBuilder game_{"project\nscreen 240 60\nstart main.ksb\n"};
+};
+
+TEST_F(HistoryGame, TheHistoryShowsWhatWasReadAsTheWindowShowedIt) {
+    // The messages take about 80 frames; each Wait holds 200.
+    const auto result =
+        game_.Play("--ticks 500 --dump-vars " + test::Quote(game_.File("vars.json")) +
+                   " --shot 200:" + test::Quote(game_.File("rows.png")) +
+                   " --shot 450:" + test::Quote(game_.File("all.png")));
+    ASSERT_EQ(result.status, 0) << result.out;
+    const std::string vars = game_.Read("vars.json");
+    // Five rows of 12 pixels; the system variable and the function agree.
+    EXPECT_THAT(vars, HasSubstr(R"("total": {"kind": "int", "dims": [], "value": 60})"));
+    EXPECT_THAT(vars, HasSubstr(R"("count": {"kind": "int", "dims": [], "value": 60})"));
+    EXPECT_THAT(vars, HasSubstr(R"("max": {"kind": "int", "dims": [], "value": 3})"));
+    EXPECT_THAT(vars, HasSubstr(R"("raised": {"kind": "int", "dims": [], "value": 1})"));
+    ExpectSameWindows("rows.png");
+    ExpectSameWindows("all.png");
+}
+
 }  // namespace
 }  // namespace kiso
