@@ -37,9 +37,10 @@ fuzz-build: deps
 
 # With a display the demo opens in a window until it is closed; without one it plays the walk of
 # demo/play-input.txt headless and leaves screenshots of it in $(BUILD)/demo/shots/.
-DEMO_SHOTS := 70:01-title 90:02-play-button-lit 122:03-circle-to-village 170:04-village \
-	190:05-red-house-lit 230:06-pond-pinned 280:07-sign-post-lit 308:08-fade-to-title \
-	360:09-title-again 385:10-power-button-lit
+DEMO_SHOTS := 70:01-title 90:02-play-button-lit 122:03-circle-to-village 190:04-story-typing \
+	206:05-page-finished 290:06-coloured-phrase 390:07-bordered-phrase 405:08-history \
+	532:09-link-lit 570:10-red-house-lit 610:11-pond-pinned 660:12-sign-post-lit \
+	688:13-fade-to-title 740:14-title-again 765:15-power-button-lit
 demo: release
 	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
 		$(BUILD)/bin/kisoplayer $(BUILD)/demo/game; \

@@ -41,15 +41,27 @@ class DemoGameTest : public ::testing::Test {
         if (x < 0 || y < 0 || x >= image.width || y >= image.height) return 0xFF000000u;
         return image.At(x, y) & 0xFFFFFF;
     }
+    // How many pixels of [x0, x1) x [y0, y1) have a colour that red, green and blue satisfy.
+    template <typename Colour>
+    static int Count(const TRgbaImage& image, int x0, int y0, int x1, int y1, Colour colour) {
+        int n = 0;
+        for (int y = y0; y < y1; ++y) {
+            for (int x = x0; x < x1; ++x) {
+                const uint32_t c = At(image, x, y);
+                n += colour((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF);
+            }
+        }
+        return n;
+    }
 
     test::TempDir dir;
 };
 
-TEST_F(DemoGameTest, TheScriptedWalkLightsUpChoosesAndEnds) {
+TEST_F(DemoGameTest, TheScriptedWalkReadsTheStoryChoosesAndEnds) {
     const char* bin = std::getenv("KISO_BIN_DIR");
     ASSERT_NE(bin, nullptr);
     std::string shots;
-    for (int tick : {70, 90, 122, 190, 230, 308, 360})
+    for (int tick : {70, 90, 122, 190, 206, 290, 390, 405, 532, 570, 610, 688, 740})
         shots += " --shot " + std::to_string(tick) + ":" +
                  test::Quote(dir.File("shot-" + std::to_string(tick) + ".png"));
     // The walk ends the game with the power button long before the tick limit.
@@ -59,10 +71,15 @@ TEST_F(DemoGameTest, TheScriptedWalkLightsUpChoosesAndEnds) {
                           " --dump-vars " + test::Quote(dir.File("vars.json")) + shots + " " +
                           test::Quote(std::string(bin) + "/../demo/game"));
     ASSERT_EQ(result.status, 0) << result.out;
+    const std::string vars = dir.Read("vars.json");
 
+    // The story was read through: three pages were left by a click or Enter, and the link of the
+    // last page ended it.
+    EXPECT_THAT(vars, HasSubstr(R"("pages": {"kind": "int", "dims": [], "value": 3})"));
+    EXPECT_THAT(vars, HasSubstr(R"("linked": {"kind": "str", "dims": [], "value": "map"})"));
+    EXPECT_THAT(vars, HasSubstr(R"("reading": {"kind": "int", "dims": [], "value": 0})"));
     // The pond and then the inn were chosen; the sign post was the last place entered and led
     // back to the title, which the power button left.
-    const std::string vars = dir.Read("vars.json");
     EXPECT_THAT(vars, HasSubstr(R"("chosen": {"kind": "str", "dims": [], "value": "宿屋"})"));
     EXPECT_THAT(vars, HasSubstr(R"("choices": {"kind": "int", "dims": [], "value": 2})"));
     EXPECT_THAT(vars, HasSubstr(R"("looked": {"kind": "str", "dims": [], "value": "戻る"})"));
@@ -73,7 +90,7 @@ TEST_F(DemoGameTest, TheScriptedWalkLightsUpChoosesAndEnds) {
                      lit = Art("village-lit.png");
     // The title, on a spot of the hills no component covers; the same after the way back.
     EXPECT_EQ(At(Shot(70), 40, 300), At(title, 40, 300));
-    EXPECT_EQ(At(Shot(360), 40, 300), At(title, 40, 300));
+    EXPECT_EQ(At(Shot(740), 40, 300), At(title, 40, 300));
     // The play button (at 230, 238) shows its lit picture while the pointer is on it.
     EXPECT_EQ(At(Shot(90), 320, 290), At(Art("start-lit.png"), 90, 52));
     EXPECT_NE(At(Shot(90), 320, 290), At(Art("start.png"), 90, 52));
@@ -82,21 +99,74 @@ TEST_F(DemoGameTest, TheScriptedWalkLightsUpChoosesAndEnds) {
     EXPECT_EQ(At(circle, 320, 240), At(village, 320, 240));
     EXPECT_EQ(At(circle, 5, 5), At(title, 5, 5));
     // Halfway through the fade back to the title: neither picture.
-    const uint32_t faded = At(Shot(308), 40, 300);
+    const uint32_t faded = At(Shot(688), 40, 300);
     EXPECT_NE(faded, At(title, 40, 300));
     EXPECT_NE(faded, At(village, 40, 300));
     // The village with the red house under the pointer: the lit map inside that area only.
-    const TRgbaImage hover = Shot(190);
+    const TRgbaImage hover = Shot(570);
     EXPECT_EQ(At(hover, 100, 200), At(lit, 100, 200));
     EXPECT_NE(At(hover, 100, 200), At(village, 100, 200));
     EXPECT_EQ(At(hover, 480, 180), At(village, 480, 180));  // the blue house
     EXPECT_EQ(At(hover, 60, 150), At(village, 60, 150));    // just left of the red house
     // After the pond was clicked at 520, 360: the pin stands there and the pond stays lit
     // around it, as the pin lets the pointer through.
-    const TRgbaImage pond = Shot(230);
+    const TRgbaImage pond = Shot(610);
     EXPECT_EQ(At(pond, 520, 335), At(Art("marker.png"), 14, 13));
     EXPECT_EQ(At(pond, 460, 385), At(lit, 460, 385));
     EXPECT_EQ(At(pond, 300, 340), At(village, 300, 340));  // the inn, not hovered
+}
+
+// The story's pages as the walk shows them, told apart by the colours of their text in the
+// message window (white on a dark pane, a red phrase, a blue phrase bordered in white, a link).
+TEST_F(DemoGameTest, TheStoryTypesItsPagesAndShowsTheHistory) {
+    const char* bin = std::getenv("KISO_BIN_DIR");
+    ASSERT_NE(bin, nullptr);
+    std::string shots;
+    for (int tick : {190, 206, 290, 390, 405, 532})
+        shots += " --shot " + std::to_string(tick) + ":" +
+                 test::Quote(dir.File("shot-" + std::to_string(tick) + ".png"));
+    const auto result = test::RunProgram(
+        "kisoplayer", "--headless --ticks 540 --input " +
+                          test::Quote(std::string(KISO_DEMO_DIR) + "/play-input.txt") + shots +
+                          " " + test::Quote(std::string(bin) + "/../demo/game"));
+    ASSERT_EQ(result.status, 0) << result.out;
+
+    const auto white = [](uint32_t r, uint32_t g, uint32_t b) {
+        return r >= 0xE0 && g >= 0xE0 && b >= 0xE0;
+    };
+    const auto red = [](uint32_t r, uint32_t g, uint32_t b) {
+        return r >= 0xC0 && g < 0x80 && b < 0x80;
+    };
+    const auto blue = [](uint32_t r, uint32_t, uint32_t b) { return b >= 0x90 && r < 0x60; };
+    const auto pure_white = [](uint32_t r, uint32_t g, uint32_t b) {
+        return r == 0xFF && g == 0xFF && b == 0xFF;
+    };
+    // The window's text rows: the first from y 366, the second from y 398.
+    // The first page is still typing its first row; the click finishes it, second row and all.
+    EXPECT_EQ(Count(Shot(190), 32, 398, 300, 424, white), 0);
+    EXPECT_GT(Count(Shot(206), 32, 398, 300, 424, white), 50);
+    EXPECT_EQ(Count(Shot(206), 32, 366, 608, 424, red), 0);
+    // The second page has its red phrase; the third its blue one in a white border.
+    EXPECT_GT(Count(Shot(290), 32, 366, 608, 424, red), 100);
+    EXPECT_EQ(Count(Shot(290), 32, 366, 608, 424, blue), 0);
+    EXPECT_GT(Count(Shot(390), 32, 366, 608, 424, blue), 100);
+    EXPECT_GT(Count(Shot(390), 240, 366, 330, 398, pure_white), 50);
+    // The history over the darkened village: the blue house's wall is dark, and the only light
+    // pixels there are those of the text of the first two pages, red phrase included.
+    const TRgbaImage history = Shot(405);
+    EXPECT_NE(At(history, 480, 160), At(Art("village.png"), 480, 160));
+    EXPECT_GT(Count(history, 40, 60, 616, 180,
+                    [](uint32_t r, uint32_t g, uint32_t b) {
+                        return r >= 0xC0 && g >= 0xC0 && b >= 0xC0;
+                    }),
+              500);
+    EXPECT_GT(Count(history, 40, 60, 616, 180, red), 50);
+    // The link under the pointer takes the hover colour (0x80FFFF is light yellow).
+    EXPECT_GT(Count(Shot(532), 190, 366, 236, 398,
+                    [](uint32_t r, uint32_t g, uint32_t b) {
+                        return r >= 0xF0 && g >= 0xF0 && b >= 0x60 && b <= 0xA0;
+                    }),
+              50);
 }
 
 }  // namespace
