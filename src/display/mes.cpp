@@ -407,10 +407,16 @@ void TKisoMes::ReloadAfterLoad() {
     const uint8_t history_state = history_state_;
     const std::string page_name = page_name_;
     const int32_t command_index = command_index_;
-    if (data_.IsEmpty())
-        SetText(text_);
-    else
+    if (data_.IsEmpty()) {
+        // A text whose markup failed when it was written was kept as written; it loads the same
+        // way, so the save stays loadable.
+        try {
+            SetText(text_);
+        } catch (const EKisoError&) {
+        }
+    } else {
         RebuildFromData(false);
+    }
     index_ = index;
     scroll_y_ = scroll_y;
     history_state_ = history_state;

@@ -20,12 +20,15 @@ std::string NearestName(const List& entries, int32_t i) {
     return {};
 }
 
-// An entry's name as stored: empty when it equals the nearest name before it.
+// The nearest non-empty name at the end of a list of entries.
 template <class List>
-std::string StoredName(const List& entries, std::string_view name) {
-    if (!entries.empty() &&
-        SameText(NearestName(entries, static_cast<int32_t>(entries.size()) - 1), name))
-        return {};
+std::string TailName(const List& entries) {
+    return NearestName(entries, static_cast<int32_t>(entries.size()) - 1);
+}
+
+// A new entry's name as stored: empty when it equals the nearest name before it (the tail).
+std::string StoredName(bool first, const std::string& tail, std::string_view name) {
+    if (!first && SameText(tail, name)) return {};
     return std::string(name);
 }
 
@@ -42,13 +45,15 @@ TArrayString SnapshotLines(std::string_view snapshot) {
 
 void TKisoHistData::Clear() {
     entries_.clear();
+    tail_name_.clear();
     total_height_ = 0;
 }
 
 void TKisoHistData::Add(std::string_view name, int32_t command_index, std::string snapshot,
                         int32_t height, int32_t last_glyph, int32_t first_glyph) {
     TEntry entry;
-    entry.PageName = StoredName(entries_, name);
+    entry.PageName = StoredName(entries_.empty(), tail_name_, name);
+    if (!entry.PageName.empty()) tail_name_ = entry.PageName;
     entry.CommandIndex = command_index;
     entry.FirstGlyph = first_glyph;
     entry.LastGlyph = last_glyph;
@@ -93,6 +98,7 @@ void TKisoHistData::LoadFromStream(TByteReader& in, int32_t version) {
         if (snapshots) entry.Snapshot = in.ReadString();
     }
     total_height_ = in.ReadInt32();
+    tail_name_ = TailName(entries);
     entries_ = std::move(entries);
 }
 
@@ -187,7 +193,9 @@ void TKisoHistDataList::LoadFromStream(TByteReader& in, int32_t version) {
 
 void THistoryOldDataList::Add(std::string_view name, int32_t command_index, int32_t page_index,
                               int32_t width, int32_t height) {
-    entries_.push_back({StoredName(entries_, name), command_index, page_index, width, height});
+    entries_.push_back(
+        {StoredName(entries_.empty(), tail_name_, name), command_index, page_index, width, height});
+    if (!entries_.back().PageName.empty()) tail_name_ = entries_.back().PageName;
 }
 
 void THistoryOldDataList::Delete(int32_t i) {
@@ -197,6 +205,13 @@ void THistoryOldDataList::Delete(int32_t i) {
         entries_[at + 1].PageName.empty())
         entries_[at + 1].PageName = entries_[at].PageName;
     entries_.erase(entries_.begin() + i);
+    // Names handed on keep the tail; only the last entry's going can change it.
+    if (at == entries_.size()) tail_name_ = TailName(entries_);
+}
+
+void THistoryOldDataList::Clear() {
+    entries_.clear();
+    tail_name_.clear();
 }
 
 std::string THistoryOldDataList::NameOf(int32_t i) const {
@@ -237,6 +252,7 @@ void THistoryOldDataList::LoadFromStream(TByteReader& in, int32_t version) {
             entry.WindowHeight = in.ReadInt32();
         }
     }
+    tail_name_ = TailName(entries);
     entries_ = std::move(entries);
 }
 

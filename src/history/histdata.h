@@ -48,6 +48,9 @@ class TKisoHistData {
 
   private:
     std::vector<TEntry> entries_;
+    // The nearest name at the end, so that adding to a long list of one page's entries does not
+    // walk back through them.
+    std::string tail_name_;
     int32_t total_height_ = 0;
 };
 
@@ -88,7 +91,7 @@ class THistoryOldDataList {
              int32_t height);
     // Deleting an entry whose name the next entry leaves empty hands the name on.
     void Delete(int32_t i);
-    void Clear() { entries_.clear(); }
+    void Clear();
     int32_t Count() const { return static_cast<int32_t>(entries_.size()); }
     const THistoryOldData& At(int32_t i) const { return entries_[static_cast<size_t>(i)]; }
     std::string NameOf(int32_t i) const;
@@ -99,6 +102,7 @@ class THistoryOldDataList {
 
   private:
     std::vector<THistoryOldData> entries_;
+    std::string tail_name_;  // as in TKisoHistData
 };
 
 }  // namespace kiso

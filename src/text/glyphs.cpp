@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/errors.h"
+#include "base/rect.h"
 #include "base/sjis.h"
 #include "expr/parser.h"
 #include "text/fontpixels.h"
@@ -164,12 +165,13 @@ void TWdGlyph::SetDecorationValues(const TDecorateValues& values) {
     if (slot && *slot) Owner->Decorations.Change(*slot, values);
 }
 
+// Screen positions saturate: a window may stand anywhere a save puts it.
 int32_t TWdGlyph::GetScreenX() const {
-    return Parent ? Parent->GetScreenX() + X : X;
+    return Parent ? SaturateToInt32(int64_t{Parent->GetScreenX()} + X) : X;
 }
 
 int32_t TWdGlyph::GetScreenY() const {
-    return Parent ? Parent->GetScreenY() + Y : Y;
+    return Parent ? SaturateToInt32(int64_t{Parent->GetScreenY()} + Y) : Y;
 }
 
 int32_t TWdGlyph::GetPageX() const {

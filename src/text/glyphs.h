@@ -436,8 +436,10 @@ class TWdPage : public TWdComposite {
     TWdRow* AddRow();
     // Frees the last row; layout takes back a row that does not fit.
     void DropLastRow();
-    // Moves every row of source to the end of this page, dy lower; the page becomes their owner.
+    // Moves every row of source to the end of this page, dy lower (held within kMaxRowOffset);
+    // the page becomes their owner.
     void TakeRows(TWdPage& source, int32_t dy);
+    static constexpr int64_t kMaxRowOffset = int64_t{1} << 24;
     // The first and last glyph of the text on the page (not the layout's indent blanks).
     TWdGlyph* FirstGlyph() const;
     TWdGlyph* LastGlyph() const;

@@ -224,7 +224,10 @@ void TWdPage::DropLastRow() {
 
 void TWdPage::TakeRows(TWdPage& source, int32_t dy) {
     for (auto& owned : source.OwnedGlyphs) {
-        owned->Y = SaturateToInt32(int64_t{owned->Y} + dy);
+        // Offsets come from save data (a history's window sizes); a row beyond any surface is
+        // held where the positions of its glyphs can still be computed.
+        owned->Y =
+            static_cast<int32_t>(std::clamp(int64_t{owned->Y} + dy, -kMaxRowOffset, kMaxRowOffset));
         owned->Parent = this;
         Children.push_back(owned.get());
         OwnedGlyphs.push_back(std::move(owned));

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/cp932.h"
+#include "base/errors.h"
 #include "display/baselist.h"
 #include "display/imagecontext.h"
 #include "display_helpers.h"
@@ -92,6 +93,22 @@ class MesTest : public ::testing::Test {
             }
             list_.Events().Clear();
         }
+    }
+    static std::string SaveOf(const TKisoBaseList& list) {
+        std::string bytes;
+        TByteWriter out(bytes);
+        list.SaveToStream(out);
+        return bytes;
+    }
+    // A save loaded into copy, with this engine, and its windows brought back as a game load
+    // does; the window "mes" there.
+    TKisoMes* LoadCopy(TKisoBaseList& copy, const std::string& saved) {
+        TImageContext::Attach(&copy, &context_);
+        TByteReader in(saved, "save");
+        copy.LoadFromStream(in, 138);
+        auto* loaded = static_cast<TKisoMes*>(copy.FindComponent("mes"));
+        if (loaded) loaded->ReloadAfterLoad();
+        return loaded;
     }
     // Updates until the page is typed; the log of it.
     std::vector<std::string> TypeOut() {
@@ -215,23 +232,25 @@ TEST_F(MesTest, SaveAndLoadMidTypingGiveBackTheSameWindow) {
     SetInt(*mes_, PR_TEXTDELAY, 256);
     mes_->ShowTextCommand("s.ksb", 3, true);
     Updates(6);
-    std::string saved;
-    TByteWriter out(saved);
-    list_.SaveToStream(out);
-
+    const std::string saved = SaveOf(list_);
     TKisoBaseList copy;
-    TImageContext::Attach(&copy, &context_);
-    TByteReader in(saved, "save");
-    copy.LoadFromStream(in, 138);
-    auto* loaded = static_cast<TKisoMes*>(copy.FindComponent("mes"));
+    TKisoMes* loaded = LoadCopy(copy, saved);
     ASSERT_NE(loaded, nullptr);
-    loaded->ReloadAfterLoad();
     EXPECT_EQ(loaded->PageCount(), 3);
     EXPECT_EQ(GetInt(*loaded, PR_INDEX), 0);
-    std::string again;
-    TByteWriter out2(again);
-    copy.SaveToStream(out2);
-    EXPECT_EQ(again, saved);
+    EXPECT_EQ(SaveOf(copy), saved);
+    TImageContext::Attach(&copy, nullptr);
+}
+
+// A text whose markup fails is kept as written: a save holding it loads again.
+TEST_F(MesTest, AWindowWhoseMarkupFailedStillLoads) {
+    EXPECT_THROW(SetStr(*mes_, PR_TEXT, Sjis("はい<A>いいえ</A>")), EKisoError);
+    const std::string saved = SaveOf(list_);
+    TKisoBaseList copy;
+    TKisoMes* loaded = LoadCopy(copy, saved);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->PageCount(), 0);
+    EXPECT_EQ(SaveOf(copy), saved);
     TImageContext::Attach(&copy, nullptr);
 }
 

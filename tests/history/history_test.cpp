@@ -93,11 +93,13 @@ TEST(HistData, NamesAreStoredOnceAndTheTotalSums) {
     copy.LoadFromStream(old_in, 123);
     EXPECT_EQ(old_in.Remaining(), 0u);
     EXPECT_EQ(copy.NameOf(0), "p.ksb");
+    copy.Add("P.KSB", 8, "", 12, -1, 0);  // a loaded list's last name counts too
+    EXPECT_EQ(copy.At(1).PageName, "");
     // A count larger than the block is refused and changes nothing.
     const std::string bad = Bytes().I32(1000).I32(0).out;
     TByteReader bad_in(bad, "bad");
     EXPECT_THROW(copy.LoadFromStream(bad_in, 138), EReadError);
-    EXPECT_EQ(copy.Count(), 1);
+    EXPECT_EQ(copy.Count(), 2);
 }
 
 // History pages of 150 + 150 and 150 pixels (entries of 100, 50, 150 and 150).
@@ -152,6 +154,10 @@ TEST(HistData, OldEntriesHandTheirNameOnWhenTheFirstGoes) {
     list.Delete(0);
     EXPECT_EQ(list.At(0).PageName, "a.ksb");
     EXPECT_EQ(list.NameOf(1), "a.ksb");
+    list.Add("b.ksb", 4, 0, 640, 120);
+    list.Delete(2);  // the last entry, and with it the last name, goes
+    list.Add("A.KSB", 5, 0, 640, 120);
+    EXPECT_EQ(list.At(2).PageName, "");
     // Data of version 112 and below holds the list in columns.
     const std::string columns = Bytes()
                                     .I32(2)
@@ -173,6 +179,8 @@ TEST(HistData, OldEntriesHandTheirNameOnWhenTheFirstGoes) {
     EXPECT_EQ(list.At(1).CommandIndex, 6);
     EXPECT_EQ(list.At(1).PageIndex, 1);
     EXPECT_EQ(list.At(1).WindowHeight, 110);
+    list.Add("X", 7, 2, 320, 100);
+    EXPECT_EQ(list.At(2).PageName, "");
 }
 
 TEST(ReadList, PagesAreMarkedOnceWhenTheirWindowCommits) {

@@ -239,5 +239,20 @@ TEST(Layout, CharactersTakeSquareCells) {
     EXPECT_EQ(row[2]->GetHeight(), 37);  // 20 + 10 ruby + 4 + 3
 }
 
+// A history lays rows out one below the other at offsets from save data, and a window stands
+// wherever a save puts it: positions stay within int32.
+TEST(Layout, RowsMovedFarDownAndWindowsFarOutKeepTheirGlyphsPositions) {
+    TLayoutFixture f;
+    f.Rows({"a<FONT SIZE=20>b</FONT>"});
+    TWdPage display(&f.text);
+    display.TakeRows(*f.pages[0], INT32_MAX - 1);
+    const TWdGlyph& a = *display.Row(0)->Children[0];  // 8 below the top of its row
+    EXPECT_EQ(a.GetPageY(), TWdPage::kMaxRowOffset + 8);
+    f.text.OriginX = INT32_MAX - 4;
+    f.text.OriginY = INT32_MAX - 4;
+    EXPECT_EQ(display.Row(0)->Children[1]->GetScreenX(), INT32_MAX);
+    EXPECT_EQ(a.GetScreenY(), INT32_MAX);
+}
+
 }  // namespace
 }  // namespace kiso
