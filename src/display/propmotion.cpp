@@ -5,26 +5,10 @@
 
 #include "base/errors.h"
 #include "display/baselist.h"
+#include "display/compofuncs.h"
 #include "display/imagecontext.h"
 
 namespace kiso {
-namespace {
-
-// A property's value as the float holder takes it, by the holder's own conversion.
-void Hold(TParamFloat& holder, const TPropValue& value) {
-    switch (value.type) {
-        case TPropType::Float:
-            return holder.SetFloat(value.f);
-        case TPropType::Bool:
-            return holder.SetFlag(value.i != 0 ? 1 : 0);
-        case TPropType::Str:
-            return holder.SetStr(value.s);
-        default:
-            return holder.SetInt(value.i);
-    }
-}
-
-}  // namespace
 
 bool TKisoPropMotion::FindTarget() {
     TKisoBaseList* list = Owner();
@@ -34,7 +18,7 @@ bool TKisoPropMotion::FindTarget() {
     // Loaded part of the way through, the motion keeps the start it had: reading it again from
     // the moved property would make the value jump.
     if (elapsed_ == 0) {
-        Hold(holder_, GetPropertyById(*target, property_));
+        StorePropertyValue(holder_, GetPropertyById(*target, property_));
         start_value_ = holder_.GetFloat();
     }
     return true;
