@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -269,6 +270,32 @@ Exit
     EXPECT_THAT(vars, HasSubstr(R"("left_at_990": {"kind": "int")" + value(297)));
     EXPECT_THAT(vars, HasSubstr(R"("left_at_1005": {"kind": "int")" + value(300)));
     EXPECT_THAT(vars, HasSubstr(R"("motion_exists": {"kind": "int")" + value(0)));
+}
+
+// The demo's music and click are made at build time and packed with the game: plain 16-bit WAV
+// files the player reads, the music 32 beats long.
+TEST(DemoSounds, TheDemoCarriesItsMusicAndClick) {
+    const char* bin = std::getenv("KISO_BIN_DIR");
+    ASSERT_NE(bin, nullptr);
+    test::TempDir out;
+    const auto extract = test::RunProgram(
+        "kisotool", "extract " + test::Quote(std::string(bin) + "/../demo/game/game.dat") + " " +
+                        test::Quote(out.path().string()));
+    ASSERT_EQ(extract.status, 0) << extract.out;
+    struct Sound {
+        const char* name;
+        double seconds;
+    };
+    for (const Sound& sound : {Sound{"title.wav", 32 * 60.0 / 92},
+                               Sound{"story.wav", 32 * 60.0 / 116}, Sound{"click.wav", 0.06}}) {
+        SCOPED_TRACE(sound.name);
+        const std::string wav = out.Read(sound.name);
+        ASSERT_GT(wav.size(), 44u);
+        EXPECT_EQ(wav.substr(0, 4), "RIFF");
+        const std::vector<int16_t> samples = test::WavSamples(wav);
+        EXPECT_NEAR(samples.size() / 22050.0, sound.seconds, 0.01);
+        EXPECT_GT(test::Rms(samples.data(), samples.size()), 1000);
+    }
 }
 
 }  // namespace
