@@ -108,6 +108,15 @@ void TEngine::InitImages() {
     image_context_.texts = project_.get();
     image_context_.histories = text_history_formats_.get();
     image_context_.reads = text_read_.get();
+    image_context_.add_media = [this](std::string_view name) -> TDMediaItem* {
+        return media_ ? media_->AddSound(name) : nullptr;
+    };
+    image_context_.ensure_file = [this](std::string_view name) {
+        return project_ && project_->EnsureFile(name);
+    };
+    image_context_.file_exists = [this](std::string_view name) { return files_.VfmExists(name); };
+    image_context_.http = environment_.http.get();
+    image_context_.http_done = &http_completions_;
     bases_->wipe_environment.read_file = image_context_.cache->Reader();
     bases_->wipe_environment.image_param = project_->ImageParam();
     bases_->wipe_environment.random = &random_;
@@ -264,7 +273,9 @@ void TEngine::Advance(uint32_t delta_ms) {
 void TEngine::Tick() {
     if (!project_) return;
     files_.DeleteQueuedFiles();
+    DeliverHttpCompletions(*bases_, http_completions_, terminating_);
     image_context_.frame_elapsed_ms = frame_delta_;
+    image_context_.tick_count = tick_count_;
     bases_->ProcessInput(frame_delta_);
     project_->Run();
     if (terminating_) return;

@@ -16,6 +16,7 @@
 #include "db/dbmanager.h"
 #include "display/baselist.h"
 #include "display/brimman.h"
+#include "display/http.h"
 #include "display/imagecontext.h"
 #include "display/textpictures.h"
 #include "expr/paramhost.h"
@@ -27,6 +28,7 @@
 #include "platform/audio.h"
 #include "platform/clock.h"
 #include "platform/display.h"
+#include "platform/http.h"
 #include "platform/media_roots.h"
 #include "platform/midiout.h"
 #include "platform/trace.h"
@@ -63,7 +65,7 @@ struct TEngineEnvironment {
     // The faces text is drawn in. Null: no text is drawn (tests without text); a backend without
     // any face makes the player say so once at start.
     platform::IFontBackend* fonts = nullptr;
-    IMainWindow* main_window = nullptr;     // null: no window
+    IMainWindow* main_window = nullptr;  // null: no window
     // Where sound goes (null: nowhere) and how the media's timers run: threads of their own in a
     // window, the engine's frames in a headless run. MIDI plays through `midi_ports` (null:
     // no MIDI); the media's clock is `pc_clock`.
@@ -73,6 +75,8 @@ struct TEngineEnvironment {
     // The CDDrive setting of the game's registry key (a folder of ripped tracks, native); null or
     // empty: the game's "CD" folder.
     std::function<std::string(std::string_view registry_key)> cd_drive;
+    // What HTTP components fetch with; null: every request fails at once.
+    std::unique_ptr<platform::IHttpClient> http;
 };
 
 // The whole player minus its window: every engine singleton, owned here and created and freed
@@ -217,6 +221,8 @@ class TEngine final : public TParamHost {
 
     TEngineEnvironment environment_;
     TVrFileManager files_;
+    // Where the HTTP components' transfers report from their threads; it outlives them.
+    THttpCompletions http_completions_;
     // Made when the drawing panel is, before everything the scripts use.
     std::unique_ptr<TKisoBaseList> bases_ = std::make_unique<TKisoBaseList>();
     TBasesInput bases_input_{*bases_};

@@ -13,6 +13,7 @@
 #include "base/errors.h"
 #include "expr/varjson.h"
 #include "platform/audio.h"
+#include "platform/curl/curlhttp.h"
 #include "platform/files.h"
 #include "platform/headless_display.h"
 #include "platform/sdl/ftfontbackend.h"
@@ -66,6 +67,7 @@ class THeadlessRun {
         environment.midi_ports = midi_ports_.get();
         environment.media_drive = TMediaDrive::Pumped;
         environment.fonts = fonts_.get();
+        environment.http = platform::OpenCurlHttp();
         engine_ = std::make_unique<TEngine>(std::move(environment));
         // The window of a run without one is shown and has the focus from the start.
         engine_->Activate();

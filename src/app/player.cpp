@@ -12,6 +12,7 @@
 #include "base/errors.h"
 #include "expr/varjson.h"
 #include "platform/clock.h"
+#include "platform/curl/curlhttp.h"
 #include "platform/files.h"
 #include "platform/instance_lock.h"
 #include "platform/media_roots.h"
@@ -114,6 +115,7 @@ class TWindowRun {
             environment.main_window = &main_window;
             environment.audio_output = platform::OpenSdlAudio();
             environment.midi_ports = midi_ports.get();
+            environment.http = platform::OpenCurlHttp();
             environment.cd_drive = [](std::string_view registry_key) {
                 return CdDriveSetting(registry_key);
             };

@@ -276,4 +276,38 @@ std::string ZenToHan(std::string_view s) {
     return out;
 }
 
+namespace {
+
+// The Shift-JIS bytes of the JIS X 0208 row and cell bytes j1, j2 (each 0x21-0x7E in valid text;
+// any 7-bit values give two bytes).
+void AppendJisAsShiftJis(std::string& out, uint8_t j1, uint8_t j2) {
+    const int s1 = ((j1 + 1) >> 1) + (j1 <= 0x5E ? 0x70 : 0xB0);
+    const int s2 = j2 + ((j1 & 1) != 0 ? (j2 >= 0x60 ? 0x20 : 0x1F) : 0x7E);
+    out += static_cast<char>(s1);
+    out += static_cast<char>(s2);
+}
+
+}  // namespace
+
+std::string EucJpToShiftJis(std::string_view s) {
+    constexpr uint8_t kSingleShift2 = 0x8E;
+    std::string out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size(); ++i) {
+        const auto a = static_cast<uint8_t>(s[i]);
+        if (a == 0) {
+            out += ' ';
+        } else if (a <= 0x80 || a == 0xFF) {
+            out += static_cast<char>(a);
+        } else if (i + 1 < s.size()) {
+            const auto b = static_cast<uint8_t>(s[++i]);
+            if (a == kSingleShift2)
+                out += static_cast<char>(b);
+            else
+                AppendJisAsShiftJis(out, a & 0x7F, b & 0x7F);
+        }
+    }
+    return out;
+}
+
 }  // namespace kiso

@@ -49,4 +49,10 @@ std::string HanToZen(std::string_view s);
 // kept.
 std::string ZenToHan(std::string_view s);
 
+// EUC-JP text as Shift-JIS, byte by byte as fetched pages are read: 0x00 becomes a space, 0x01-0x80
+// and 0xFF are kept, 0x8E with the byte after it is that half-width katakana byte, and any other
+// byte with the one after it is a JIS X 0208 pair (both bytes' high bits dropped) converted by the
+// JIS to Shift-JIS rule. A pair's first byte at the very end has no second one and is dropped.
+std::string EucJpToShiftJis(std::string_view s);
+
 }  // namespace kiso

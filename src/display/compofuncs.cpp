@@ -95,19 +95,6 @@ TKisoControl* NamedContainer(TKisoBaseList& bases, const TCallArgs& a) {
 
 }  // namespace
 
-void StorePropertyValue(TParamCollectionItem& dest, const TPropValue& value) {
-    switch (value.type) {
-        case TPropType::Float:
-            return dest.SetFloat(value.f);
-        case TPropType::Bool:
-            return dest.SetFlag(value.i != 0 ? 1 : 0);
-        case TPropType::Str:
-            return dest.SetStr(value.s);
-        default:
-            return dest.SetInt(value.i);
-    }
-}
-
 void RegisterComponentFunctions(TSysFuncMan& funcs, TKisoBaseList& bases) {
     funcs.SetPropertyKinds(
         [](int32_t id) { return ValueKind(PropInfo(static_cast<uint8_t>(id & 0xFF)).type); });

@@ -3,17 +3,23 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string_view>
 
 #include "display/brimman.h"
 
 namespace kiso {
 
 class ITextCommands;
+class TDMediaItem;
+class THttpCompletions;
 class TKisoBaseList;
 class TKisoHistoryFormatManager;
 class TKisoParser;
 class TKisoReadList;
 struct TTextContext;
+namespace platform {
+class IHttpClient;
+}
 
 // What the picture kinds of a base list need from the engine: the image cache, the time the
 // current frame advances by, and a way to run an expression for a value; and what the text kinds
@@ -28,6 +34,16 @@ struct TImageContext {
     int32_t frame_elapsed_ms = 0;
     // The integer an expression gives, or nothing (no value, or it failed).
     std::function<std::optional<int32_t>(TKisoParser&)> evaluate;
+    // What the kinds that run in time take (sounds, timers, property motions, HTTP requests): the
+    // engine clock; a media item for a sound's name from the manager the name routes to (nullptr
+    // when none makes one); the project's check that a file can be read (asking for its disc);
+    // whether the game's files hold a name; the HTTP client and the queue its transfers report to.
+    uint32_t tick_count = 0;
+    std::function<TDMediaItem*(std::string_view)> add_media;
+    std::function<bool(std::string_view)> ensure_file;
+    std::function<bool(std::string_view)> file_exists;
+    platform::IHttpClient* http = nullptr;
+    THttpCompletions* http_done = nullptr;
 
     // The context of a base list's components; without one they show nothing and never advance.
     static void Attach(TKisoBaseList* list, TImageContext* context);

@@ -3,11 +3,15 @@
 #include "display/baselist.h"
 #include "display/box.h"
 #include "display/caption.h"
+#include "display/http.h"
 #include "display/imagecaption.h"
 #include "display/images.h"
 #include "display/mapimage.h"
 #include "display/mes.h"
+#include "display/propmotion.h"
+#include "display/sound.h"
 #include "display/tile.h"
+#include "display/timer.h"
 
 namespace kiso {
 
@@ -21,8 +25,11 @@ std::unique_ptr<TKisoObject> NewComponent(TKisoBaseList* owner, uint8_t kind) {
     if (kind == LT_MES) return std::make_unique<TKisoMes>(owner);
     if (kind == LT_LABEL) return std::make_unique<TKisoLabel>(owner);
     if (kind == LT_CGLABEL) return std::make_unique<TKisoCGLabel>(owner);
-    if (IsVisualKind(kind)) return std::make_unique<TKisoStoredControl>(owner, kind);
-    return std::make_unique<TKisoStoredComponent>(owner, kind);
+    if (kind == LT_SOUND) return std::make_unique<TKisoSound>(owner);
+    if (kind == LT_TIMER) return std::make_unique<TKisoTimer>(owner);
+    if (kind == LT_PROPMOTION) return std::make_unique<TKisoPropMotion>(owner);
+    if (kind == LT_HTTP) return std::make_unique<TKisoHttp>(owner);
+    return std::make_unique<TKisoStoredControl>(owner, kind);
 }
 
 }  // namespace kiso

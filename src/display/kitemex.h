@@ -19,16 +19,6 @@ class TKisoStoredControl : public TKisoControl {
     uint8_t kind_;
 };
 
-// The same for the non-visual kinds (sound, timer, property motion, HTTP).
-class TKisoStoredComponent : public TKisoComponent {
-  public:
-    TKisoStoredComponent(TKisoBaseList* owner, uint8_t kind) : TKisoComponent(owner), kind_(kind) {}
-    uint8_t Kind() const override { return kind_; }
-
-  private:
-    uint8_t kind_;
-};
-
 // A new component of the kind code, or nullptr for a code without a class.
 std::unique_ptr<TKisoObject> NewComponent(TKisoBaseList* owner, uint8_t kind);
 

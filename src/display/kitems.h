@@ -93,6 +93,11 @@ class TKisoObject {
 
     // Per frame: answers true when the component asks to be destroyed.
     virtual bool Update() { return false; }
+    // Media kinds: 0 playing, 1 fading in, 2 stopped, 3 fading out; and playing again from the
+    // start (the media play command). Other kinds answer 0 and ignore both.
+    virtual uint8_t GetPlayState() const { return 0; }
+    virtual void SetPlayState(uint8_t /*state*/) {}
+    virtual void RestartMedia() {}
     virtual bool IsPaused() const;
     // In a transient state that raises no events (a closing menu).
     virtual bool IsBusy() const { return false; }

@@ -128,6 +128,10 @@ constexpr TScriptConstant kScriptConstants[] = {
     {"FS_ITALIC", 2},
     {"FS_UNDERLINE", 4},
     {"FS_STRIKEOUT", 8},
+    // The property motion command's curve
+    {"MT_NORMAL", 0},
+    {"MT_INC", 1},
+    {"MT_DEC", 2},
 };
 
 }  // namespace

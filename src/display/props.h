@@ -48,7 +48,7 @@ std::string KindLabel(uint8_t kind);  // Shift-JIS
 std::span<const uint8_t> ApplyOrder();
 
 // The value of a script-visible constant: PR_ and LT_ names and the property value constants
-// (IM_, HA_, OT_, FS_). The name must match exactly, case included.
+// (IM_, HA_, OT_, FS_, MT_). The name must match exactly, case included.
 bool FindScriptConstant(std::string_view name, int32_t& value);
 
 }  // namespace kiso

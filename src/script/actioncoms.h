@@ -115,7 +115,11 @@ class TComTextClr : public TComNamed<ckTextClr> {
     using TComNamed::TComNamed;
     void Execute(TCallMan& cm, int32_t& pc) override;
 };
-using TComMediaPlay = TComNamed<ckMediaPlay>;
+class TComMediaPlay : public TComNamed<ckMediaPlay> {
+  public:
+    using TComNamed::TComNamed;
+    void Execute(TCallMan& cm, int32_t& pc) override;
+};
 
 // The commands without a record of their own.
 template <uint8_t K>
@@ -214,6 +218,7 @@ class TComPropMotion : public TCommand {
     using TCommand::TCommand;
     uint8_t Kind() const override { return ckPropMotion; }
     void VisitFields(TFieldVisitor& v) override;
+    void Execute(TCallMan& cm, int32_t& pc) override;
     TKisoParser name_, target_, property_, end_value_, duration_, motion_type_, paused_;
 };
 

@@ -11,9 +11,11 @@
 #include "base/stringlists.h"
 #include "display/baselist.h"
 #include "display/compofuncs.h"
+#include "display/imagecontext.h"
 #include "display/images.h"
 #include "display/kitems.h"
 #include "display/mes.h"
+#include "display/propmotion.h"
 #include "display/props.h"
 #include "history/histories.h"
 #include "history/readlist.h"
@@ -173,6 +175,14 @@ void TakeSnapshot(TKisoBaseList& bases) {
     snapshot.SetProp(PR_IGNOREMOUSE, TPropValue{TPropType::Int, IM_ALL, 0, {}});
 }
 
+// The media stop's test of a fading component's source: "CD_" tracks always, else the game's
+// files must hold the name.
+bool MediaFileExists(const TKisoBaseList& bases, const std::string& source) {
+    if (source.starts_with("CD_")) return true;
+    const TImageContext* context = TImageContext::Of(&bases);
+    return context && context->file_exists && context->file_exists(source);
+}
+
 TKisoMes* FindMessageWindow(TKisoBaseList& bases, const std::string& name) {
     TKisoControl* window = name.empty() ? nullptr : bases.FindContainer(name);
     return window && window->Kind() == LT_MES ? static_cast<TKisoMes*>(window) : nullptr;
@@ -200,6 +210,9 @@ void TComComponent::Execute(TCallMan& cm, int32_t& pc) {
         if (!expr) return std::nullopt;
         return Evaluate(*expr, cm);
     });
+    // Media start at once: fading in when they have a fade time, else at full volume.
+    if (Kind() == ckSound || Kind() == ckMovie)
+        object->SetPlayState(GetPropertyById(*object, PR_DELAY).i != 0 ? 1 : 0);
 }
 
 void TComGetProp::Execute(TCallMan& cm, int32_t& pc) {
@@ -372,9 +385,20 @@ void TComMovieStop::Begin(TCallMan& cm) {
     TKisoBaseList* bases = cm.Host().Bases();
     TKisoObject* object = name.empty() || !bases ? nullptr : bases->FindComponent(name);
     if (!object) return;
-    // No component plays media yet, so none is playing or fading in and a fade has nothing to
-    // wait for; without a fade the component goes at once.
-    if (EvalInt(fade_, cm) <= 0) bases->ScheduleRelease(*object);
+    const int32_t fade = EvalInt(fade_, cm);
+    if (fade <= 0) {
+        object->SetPlayState(2);
+        bases->ScheduleRelease(*object);
+    } else if (MediaFileExists(*bases, GetPropertyById(*object, PR_SOURCE).s)) {
+        const uint8_t state = object->GetPlayState();
+        if (state == 0 || state == 1) {
+            TParamInt delay;
+            delay.SetInt(fade);
+            SetPropertyById(*object, PR_DELAY, delay);
+            object->SetPlayState(3);
+            target_ = object->Handle();
+        }
+    }
     if (const TCustomParam* wait = Evaluate(wait_, cm)) waiting_ = wait->GetFlag() != 0;
 }
 
@@ -404,6 +428,34 @@ void TComMovieStop::LoadState(TByteReader& in, TCallMan& cm) {
     target_ = target ? target->Handle() : 0;
     waiting_ = in.ReadBool();
     if (tag > 99) uninterruptible_ = in.ReadBool();
+}
+
+void TComMediaPlay::Execute(TCallMan& cm, int32_t& pc) {
+    ++pc;
+    const std::string name = EvalText(name_, cm);
+    TKisoBaseList* bases = cm.Host().Bases();
+    if (name.empty() || !bases) return;
+    if (TKisoObject* object = bases->FindComponent(name)) object->RestartMedia();
+}
+
+void TComPropMotion::Execute(TCallMan& cm, int32_t& pc) {
+    ++pc;
+    TKisoBaseList* bases = cm.Host().Bases();
+    if (!bases) return;
+    auto* motion = static_cast<TKisoPropMotion*>(bases->CreateComponent(LT_PROPMOTION));
+    if (const TCustomParam* name = Evaluate(name_, cm); name && !name->GetStr().empty())
+        motion->SetName(name->GetStr());
+    if (const TCustomParam* target = Evaluate(target_, cm); target && !target->GetStr().empty())
+        motion->SetTargetName(target->GetStr());
+    // Without an identifier the motion stays, and goes away at its first update.
+    motion->SetPropertyId(PropertyId(property_, cm));
+    if (const TCustomParam* end = Evaluate(end_value_, cm)) motion->SetEndValue(end->GetFloat());
+    if (const TCustomParam* duration = Evaluate(duration_, cm))
+        motion->SetDuration(duration->GetInt());
+    if (const TCustomParam* type = Evaluate(motion_type_, cm))
+        motion->SetMotionType(static_cast<uint8_t>(type->GetInt() & 0xFF));
+    if (const TCustomParam* paused = Evaluate(paused_, cm))
+        SetPropertyById(*motion, PR_PAUSED, *paused);
 }
 
 void TComTextIns::Begin(TCallMan& cm) {

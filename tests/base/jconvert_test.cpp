@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iconv.h>
+
 #include <climits>
 #include <string>
 #include <vector>
@@ -219,6 +221,52 @@ TEST(HanZen, ZenToHanSplitsVoicedKanaAndDropsWhatHasNoHalfWidthForm) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(ZenToHan(c.full), c.half) << Cp932ToUtf8(c.full);
+}
+
+// The arithmetic rule gives glibc's CP932 code for every JIS X 0208 character that EUC-JP and
+// CP932 both have.
+TEST(EucJp, EveryJisCharacterAsIconvHasIt) {
+    iconv_t cd = iconv_open("CP932", "EUC-JP");
+    ASSERT_NE(cd, reinterpret_cast<iconv_t>(-1));
+    int same = 0;
+    std::vector<std::string> differ;
+    for (int a = 0xA1; a <= 0xFE; ++a) {
+        for (int b = 0xA1; b <= 0xFE; ++b) {
+            char in[2] = {static_cast<char>(a), static_cast<char>(b)};
+            char out[8];
+            char* in_at = in;
+            char* out_at = out;
+            size_t in_left = 2, out_left = sizeof out;
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+            if (iconv(cd, &in_at, &in_left, &out_at, &out_left) == static_cast<size_t>(-1) ||
+                out_at - out != 2)
+                continue;
+            if (EucJpToShiftJis(std::string_view(in, 2)) == std::string(out, 2))
+                ++same;
+            else
+                differ.emplace_back(in, 2);
+        }
+    }
+    iconv_close(cd);
+    EXPECT_GT(same, 6800);
+    EXPECT_EQ(differ.size(), 0u);
+}
+
+TEST(EucJp, ControlBytesKanaAndBrokenEnds) {
+    struct Case {
+        std::string euc, sjis;
+    };
+    const Case cases[] = {
+        {std::string("a\0b", 3), "a b"},
+        {"\x01\x7F\x80\xFF", "\x01\x7F\x80\xFF"},
+        {"\x8E\xB1\x8E\xDF", "\xB1\xDF"},    // ｱﾟ
+        {"\xB4\xC1\xBB\xFA", Sjis("漢字")},  // rows of both parities
+        {"x\xA4", "x"},                      // a first byte with nothing after it
+        {"\x8E", ""},
+        {"\x8F\xA2\xAF", "\x78\x41"},  // no rule for JIS X 0212: bytes pair up, the last is dropped
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(EucJpToShiftJis(c.euc), c.sjis) << c.euc;
 }
 
 }  // namespace

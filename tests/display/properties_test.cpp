@@ -114,7 +114,8 @@ TEST(PropertyDispatch, EveryIdentifierOnEveryKind) {
                     if (id == PR_FONTSTYLE || id == PR_FONTHOVERSTYLE) expected = written & 15;
                     if (id == PR_COUNT) expected = before.i;
                     // A message window without pages has no page to go to.
-                    if (id == PR_INDEX && kind == LT_MES) expected = before.i;
+                    // ... nor a sound without its item a position.
+                    if (id == PR_INDEX && (kind == LT_MES || kind == LT_SOUND)) expected = before.i;
                     if ((id == PR_ORIGWIDTH || id == PR_ORIGHEIGHT) && kind != LT_FIRE)
                         expected = before.i;
                     EXPECT_EQ(GetInt(object, id), expected);
@@ -122,10 +123,12 @@ TEST(PropertyDispatch, EveryIdentifierOnEveryKind) {
                 }
                 case TPropType::Bool: {
                     SetInt(object, id, before.i ? 0 : 1);
-                    // A cabinet is never visible; a tile always repeats its picture.
+                    // A cabinet is never visible; a tile always repeats its picture; a sound's
+                    // animation pause is not read back.
                     const int32_t expected = id == PR_VISIBLE && kind == LT_CABINET ? 0
-                                             : id == PR_REPEAT && kind == LT_TILE
-                                                 ? 1
+                                             : id == PR_REPEAT && kind == LT_TILE   ? 1
+                                             : id == PR_ANIPAUSED && kind == LT_SOUND
+                                                 ? 0
                                                  : (before.i ? 0 : 1);
                     EXPECT_EQ(GetInt(object, id), expected);
                     break;
@@ -134,7 +137,9 @@ TEST(PropertyDispatch, EveryIdentifierOnEveryKind) {
                     const std::string written = "s" + std::to_string(id);
                     SetStr(object, id, written);
                     const bool write_only = id >= PR_BORDERSOURCETL && id <= PR_BORDERSOURCEBR;
-                    EXPECT_EQ(GetStr(object, id), write_only ? "" : written);
+                    // What an HTTP request received is only ever read.
+                    const bool read_only = id == PR_TEXT && kind == LT_HTTP;
+                    EXPECT_EQ(GetStr(object, id), write_only || read_only ? "" : written);
                     break;
                 }
                 case TPropType::Float: {

@@ -49,8 +49,9 @@ struct Control {
     std::vector<Control> children;
 };
 
+// HTTP requests stand for every non-visual kind here: they add no fields of their own.
 struct Component {
-    uint8_t kind = LT_TIMER;
+    uint8_t kind = LT_HTTP;
     std::string name;
     int32_t priority = 0, bump = 0;
     std::string tag;
@@ -208,7 +209,7 @@ List Scenario() {
         500);
     l.bases[1].children = {Distinct("front", 600)};
     l.bases[1].children[0].kind = LT_CABINET;
-    l.components = {{LT_TIMER, "tick", 5, 6, "t"}, {LT_SOUND, "bgm", -1, 0, ""}};
+    l.components = {{LT_HTTP, "tick", 5, 6, "t"}, {LT_HTTP, "bgm", -1, 0, ""}};
     l.events = {{"page:a", "inner", PR_ONLBTNDOWN, 0, {"1", "2"}},
                 {"page:b", "tick", PR_ONNOTIFY, 7, {}},
                 {"page:c", "", PR_ONIDLE, 0, {"x"}}};
@@ -273,7 +274,7 @@ TEST(SaveBlock, EveryVersionReadsItsOwnLayout) {
         EXPECT_EQ(list.Active(), 1);
         EXPECT_EQ(list.Width(), 320);
         EXPECT_EQ(GetInt(list.Base(1), PR_COLOR), 0x10203 + 500);
-        EXPECT_EQ(list.FindComponent("tick")->Kind(), LT_TIMER);
+        EXPECT_EQ(list.FindComponent("tick")->Kind(), LT_HTTP);
         EXPECT_EQ(list.Focused(), version > 118 ? inner : nullptr);
         ASSERT_EQ(list.Events().Count(), 3u);
         EXPECT_EQ(list.Events().Entries().front().component, inner->Handle());
@@ -407,8 +408,8 @@ TEST(SaveBlock, KindBytesThatCannotStandThere) {
         bool loads;
     };
     const Case cases[] = {
-        {LT_CABINET, LT_TIMER, true},
-        {0x80 | LT_CABINET, 0x80 | LT_SOUND, true},  // the high bit is not part of the kind
+        {LT_CABINET, LT_HTTP, true},
+        {0x80 | LT_CABINET, 0x80 | LT_HTTP, true},  // the high bit is not part of the kind
         {LT_NONE, LT_TIMER, false},
         {LT_AUDIO, LT_TIMER, false},
         {LT_MAP, LT_TIMER, false},

@@ -7,10 +7,13 @@
 #include <vector>
 
 #include "base/bytestream.h"
+#include "display/imagecontext.h"
 #include "display/kitems.h"
 #include "display/props.h"
+#include "display/sound.h"
 #include "script/pagelisting.h"
 #include "script_fixture.h"
+#include "support/fake_media.h"
 
 namespace kiso::test {
 namespace {
@@ -348,6 +351,118 @@ TEST_F(CompoComsTest, SavingIntoANameHeldByAnotherKindRenamesThatComponent) {
     // Nothing selected: the new cabinet goes again at once.
     Run("SaveCabinet name=\"empty\" mode=0 item=\"nobody\"\n");
     EXPECT_EQ(Control("empty"), nullptr);
+}
+
+// The media commands over sounds with recording items, the frames running the components too.
+class MediaComsTest : public CompoComsTest {
+  protected:
+    MediaComsTest() {
+        context_.add_media = [this](std::string_view) -> TDMediaItem* { return media_.Add(2000); };
+        context_.ensure_file = [](std::string_view name) { return name != "gone.ogg"; };
+        context_.file_exists = context_.ensure_file;
+        context_.frame_elapsed_ms = host.delta;
+        TImageContext::Attach(&Bases(), &context_);
+    }
+    ~MediaComsTest() override { Bases().Reset(); }
+
+    void Frame(int n = 1) {
+        for (int i = 0; i < n; ++i) {
+            Tick();
+            context_.tick_count = static_cast<uint32_t>(host.tick);
+            Bases().Update();
+        }
+    }
+    TKisoSound* Sound(const std::string& name) {
+        TKisoObject* object = Bases().FindComponent(name);
+        return object && object->Kind() == LT_SOUND ? static_cast<TKisoSound*>(object) : nullptr;
+    }
+
+    std::vector<std::string> log_;
+    TFakeManager media_{log_};
+    TImageContext context_;
+};
+
+// The sound command starts what it made: fading in with a fade time, else at once.
+TEST_F(MediaComsTest, SoundsStartAfterTheirList) {
+    Run("Sound name=\"bgm\" source=\"a.ogg\" delay=500 repeat=1\n"
+        "Sound name=\"se\" source=\"b.ogg\" volume=500\n"
+        "Sound name=\"none\" source=\"gone.ogg\"\n");
+    ASSERT_TRUE(Sound("bgm") && Sound("se") && Sound("none"));
+    EXPECT_EQ(Sound("bgm")->GetPlayState(), 1);
+    EXPECT_EQ(Sound("se")->GetPlayState(), 0);
+    EXPECT_TRUE(Sound("se")->Item()->IsPlaying());
+    EXPECT_EQ(Sound("se")->Item()->GetVolume(), -2500);
+    EXPECT_EQ(Sound("none")->Item(), nullptr);
+    EXPECT_EQ(media_.Count(), 2);
+}
+
+TEST_F(MediaComsTest, MediaPlayStartsASoundAgain) {
+    Run("Sound name=\"se\" source=\"a.ogg\"\n");
+    static_cast<TFakeItem*>(Sound("se")->Item())->position = 1500;
+    Run("MediaPlay \"se\"\nMediaPlay\nMediaPlay \"nobody\"\n");
+    EXPECT_EQ(Sound("se")->Item()->GetPosition(), 0);
+}
+
+// A media stop with a fade fades the sound out under its system name and waits, by handle,
+// until the fade has ended and the sound is gone.
+TEST_F(MediaComsTest, MovieStopFadesOutAndWaitsForTheEnd) {
+    Global("after");
+    Run("Sound name=\"bgm\" source=\"a.ogg\"\n"
+        "MovieStop \"bgm\" fade=300 wait=1\n"
+        "Calc after = 1\n");
+    EXPECT_EQ(Bases().FindComponent("bgm"), nullptr);
+    TKisoSound* scrap = Sound("\x01SCRAP_bgm");
+    ASSERT_NE(scrap, nullptr);
+    EXPECT_EQ(scrap->GetPlayState(), 3);
+    EXPECT_EQ(GetPropertyById(*scrap, PR_DELAY).i, 300);
+    int frames = 0;
+    while (Int("after") == 0 && frames < 100) {
+        Frame();
+        ++frames;
+    }
+    EXPECT_EQ(Sound("\x01SCRAP_bgm"), nullptr);
+    EXPECT_EQ(media_.Count(), 0);
+    // The fade's first step, its 300 ms (the last frame releases the sound), then the frame in
+    // which the wait ends.
+    EXPECT_EQ(frames, 1 + 300 / host.delta + 1);
+}
+
+TEST_F(MediaComsTest, MovieStopLeavesStoppedAndMissingSoundsAlone) {
+    Global("after");
+    Run("Sound name=\"stopped\" source=\"a.ogg\"\n"
+        "SetProp \"stopped\" PR_SOURCE \"b.ogg\"\n"
+        "Sound name=\"lost\" source=\"gone.ogg\"\n"
+        "MovieStop \"stopped\" fade=300 wait=1\n"
+        "MovieStop \"lost\" fade=300 wait=1\n"
+        "Calc after = 1\n");
+    EXPECT_EQ(Int("after"), 1);
+    EXPECT_EQ(Sound("stopped")->GetPlayState(), 2);
+    EXPECT_NE(Sound("lost"), nullptr);
+    // Without a fade, stopped and released whatever its state.
+    Run("MovieStop \"lost\"\n");
+    Frame();
+    EXPECT_EQ(Sound("lost"), nullptr);
+}
+
+TEST_F(MediaComsTest, PropMotionMakesAMotionOfItsFields) {
+    Global("after");
+    Run("BoxNew name=\"b\" left=20\n"
+        "PropMotion \"m\" target=\"b\" property=PR_LEFT end=120 ms=100 type=MT_DEC\n"
+        "PropMotion \"held\" target=\"b\" property=PR_TOP end=50 ms=100 paused=1\n"
+        "PropMotion \"bad\" target=\"b\" end=50\n"
+        "Calc after = 1\n");
+    EXPECT_EQ(Int("after"), 1);
+    ASSERT_NE(Bases().FindComponent("m"), nullptr);
+    EXPECT_EQ(Bases().FindComponent("m")->Kind(), LT_PROPMOTION);
+    EXPECT_EQ(GetPropertyById(*Bases().FindComponent("held"), PR_PAUSED).i, 1);
+    // Made before the identifier failed, the bad one stays until its first update.
+    ASSERT_NE(Bases().FindComponent("bad"), nullptr);
+    Frame(8);
+    EXPECT_EQ(Control("b")->Left(), 120);
+    EXPECT_EQ(Control("b")->Top(), 0);
+    EXPECT_EQ(Bases().FindComponent("m"), nullptr);
+    EXPECT_EQ(Bases().FindComponent("bad"), nullptr);
+    EXPECT_NE(Bases().FindComponent("held"), nullptr);
 }
 
 // Saves the interpreter mid-wait and loads it into a fresh one.
