@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "../media/media_fixtures.h"
 #include "render/pngcodec.h"
 #include "support/programs.h"
 #include "support/temp_dir.h"
@@ -127,9 +128,14 @@ TEST_F(DemoGameTest, TheStoryTypesItsPagesAndShowsTheHistory) {
                  test::Quote(dir.File("shot-" + std::to_string(tick) + ".png"));
     const auto result = test::RunProgram(
         "kisoplayer", "--headless --ticks 540 --input " +
-                          test::Quote(std::string(KISO_DEMO_DIR) + "/play-input.txt") + shots +
-                          " " + test::Quote(std::string(bin) + "/../demo/game"));
+                          test::Quote(std::string(KISO_DEMO_DIR) + "/play-input.txt") +
+                          " --audio-capture " + test::Quote(dir.File("sound.wav")) + shots + " " +
+                          test::Quote(std::string(bin) + "/../demo/game"));
     ASSERT_EQ(result.status, 0) << result.out;
+    // The story's music plays under it: the last second of the run (stereo, 44,100 Hz).
+    const std::vector<int16_t> sound = test::WavSamples(dir.Read("sound.wav"));
+    ASSERT_GT(sound.size(), 2u * 44100);
+    EXPECT_GT(test::Rms(sound.data() + sound.size() - 2 * 44100, 2 * 44100), 500);
 
     const auto white = [](uint32_t r, uint32_t g, uint32_t b) {
         return r >= 0xE0 && g >= 0xE0 && b >= 0xE0;
