@@ -265,6 +265,7 @@ void TEngine::Tick() {
     if (!project_) return;
     files_.DeleteQueuedFiles();
     image_context_.frame_elapsed_ms = frame_delta_;
+    image_context_.tick_count = TickCount();
     bases_->ProcessInput(frame_delta_);
     project_->Run();
     if (terminating_) return;

@@ -26,6 +26,8 @@ struct TImageContext {
     TKisoHistoryFormatManager* histories = nullptr;
     TKisoReadList* reads = nullptr;
     int32_t frame_elapsed_ms = 0;
+    // The engine clock (TickCount), ms.
+    int32_t tick_count = 0;
     // The integer an expression gives, or nothing (no value, or it failed).
     std::function<std::optional<int32_t>(TKisoParser&)> evaluate;
 

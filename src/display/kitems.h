@@ -97,6 +97,13 @@ class TKisoObject {
     // In a transient state that raises no events (a closing menu).
     virtual bool IsBusy() const { return false; }
     virtual bool IsInCabinet() const { return false; }
+    // Media kinds and menus: 0 play or open now, 1 with a fade or an animation, 2 stop or close
+    // now, 3 with a fade or an animation.
+    virtual int32_t GetPlayState() const { return 0; }
+    virtual void SetPlayState(int32_t /*state*/) {}
+    // The check marks of items; kinds without items read false and ignore writes.
+    virtual bool GetItemChecked(int32_t /*index*/) const { return false; }
+    virtual void SetItemChecked(int32_t /*index*/, bool /*checked*/) {}
     // The handler property's text, or "" when the class has no such handler.
     std::string Handler(uint8_t id) const;
 
