@@ -2,6 +2,7 @@
 
 #include "display/baselist.h"
 #include "display/box.h"
+#include "display/button.h"
 #include "display/caption.h"
 #include "display/imagecaption.h"
 #include "display/images.h"
@@ -21,6 +22,7 @@ std::unique_ptr<TKisoObject> NewComponent(TKisoBaseList* owner, uint8_t kind) {
     if (kind == LT_MES) return std::make_unique<TKisoMes>(owner);
     if (kind == LT_LABEL) return std::make_unique<TKisoLabel>(owner);
     if (kind == LT_CGLABEL) return std::make_unique<TKisoCGLabel>(owner);
+    if (kind == LT_BUTTON) return std::make_unique<TKisoButton>(owner);
     if (IsVisualKind(kind)) return std::make_unique<TKisoStoredControl>(owner, kind);
     return std::make_unique<TKisoStoredComponent>(owner, kind);
 }
