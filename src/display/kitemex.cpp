@@ -4,10 +4,13 @@
 #include "display/box.h"
 #include "display/button.h"
 #include "display/caption.h"
+#include "display/gauge.h"
 #include "display/imagecaption.h"
 #include "display/images.h"
 #include "display/mapimage.h"
+#include "display/menu.h"
 #include "display/mes.h"
+#include "display/slider.h"
 #include "display/tile.h"
 
 namespace kiso {
@@ -23,6 +26,10 @@ std::unique_ptr<TKisoObject> NewComponent(TKisoBaseList* owner, uint8_t kind) {
     if (kind == LT_LABEL) return std::make_unique<TKisoLabel>(owner);
     if (kind == LT_CGLABEL) return std::make_unique<TKisoCGLabel>(owner);
     if (kind == LT_BUTTON) return std::make_unique<TKisoButton>(owner);
+    if (kind == LT_MENU) return std::make_unique<TKisoMenu>(owner);
+    if (kind == LT_SLIDER) return std::make_unique<TKisoSlider>(owner);
+    if (kind == LT_SCROLLBAR) return std::make_unique<TKisoScrollbar>(owner);
+    if (kind == LT_GAUGE) return std::make_unique<TKisoGauge>(owner);
     if (IsVisualKind(kind)) return std::make_unique<TKisoStoredControl>(owner, kind);
     return std::make_unique<TKisoStoredComponent>(owner, kind);
 }

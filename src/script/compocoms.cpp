@@ -200,6 +200,7 @@ void TComComponent::Execute(TCallMan& cm, int32_t& pc) {
         if (!expr) return std::nullopt;
         return Evaluate(*expr, cm);
     });
+    if (Kind() == ckMenu) object->SetPlayState(1);
 }
 
 void TComGetProp::Execute(TCallMan& cm, int32_t& pc) {
@@ -228,6 +229,14 @@ void TComObjDel::Execute(TCallMan& cm, int32_t& pc) {
     TKisoBaseList* bases = cm.Host().Bases();
     if (name.empty() || !bases) return;
     if (TKisoObject* object = bases->FindComponent(name)) bases->ScheduleRelease(*object);
+}
+
+void TComMenuClose::Execute(TCallMan& cm, int32_t& pc) {
+    ++pc;
+    const std::string name = EvalText(name_, cm);
+    TKisoBaseList* bases = cm.Host().Bases();
+    if (name.empty() || !bases) return;
+    if (TKisoObject* object = bases->FindComponent(name)) object->SetPlayState(3);
 }
 
 void TComCabinet::Execute(TCallMan& cm, int32_t& pc) {
