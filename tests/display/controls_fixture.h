@@ -1,7 +1,7 @@
 #pragma once
 
-// What the tests of buttons, menus, sliders and gauges share: a base list of 96 x 64 with an image
-// cache over pictures made in memory, the box font's glyph cache (every pixel of a caption is
+// What the tests of buttons, menus, sliders and gauges share: a base list of 320 x 240 with an
+// image cache over pictures made in memory, the box font's glyph cache (every pixel of a caption is
 // known), a clock, input fed a frame at a time as the window feeds it, and the event queue read
 // as a log.
 #include <gtest/gtest.h>
@@ -52,8 +52,8 @@ class ControlsTest : public ::testing::Test {
     static constexpr uint32_t kBackground = 0x40A0C8;
 
   protected:
-    static constexpr int32_t kScreenWidth = 96;
-    static constexpr int32_t kScreenHeight = 64;
+    static constexpr int32_t kScreenWidth = 320;
+    static constexpr int32_t kScreenHeight = 240;
 
     ControlsTest()
         : cache_(
