@@ -136,7 +136,8 @@ bool TKisoButton::Update() {
     bool finished = false;
     if (Index() >= 0 && Index() < count && Visible() && !IsPaused() && !AniPaused()) {
         const TImageContext* context = Context();
-        SetTimeLeft(TimeLeft() - (context ? context->frame_elapsed_ms : 0));
+        SetTimeLeft(
+            SaturateToInt32(int64_t{TimeLeft()} - (context ? context->frame_elapsed_ms : 0)));
         while (TimeLeft() < 1) {
             if (Index() < count - 1) {
                 SetIndex(Index() + 1);

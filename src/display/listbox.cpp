@@ -226,8 +226,10 @@ TKisoCustomListBox::TGeometry TKisoCustomListBox::Geometry() const {
 // through (or no travel) it rests at the top.
 int32_t TKisoCustomListBox::ThumbTop(const TGeometry& g) const {
     const int64_t ch = scroll_.cell_height;
-    const int64_t travel =
-        int64_t{Height()} - 2 * int64_t{border_width_} - g.top - g.bottom - 3 * ch;
+    // Held far past any screen, so that the product below stays within 64 bits.
+    constexpr int64_t kFar = int64_t{1} << 32;
+    const int64_t travel = std::clamp<int64_t>(
+        int64_t{Height()} - 2 * int64_t{border_width_} - g.top - g.bottom - 3 * ch, -kFar, kFar);
     const int64_t range = int64_t{ItemCount()} - row_count_;
     const int64_t start = int64_t{g.screen.Top} + border_width_ + g.top + ch;
     return SaturateToInt32(range > 0 ? start + travel * top_index_ / range : start);
