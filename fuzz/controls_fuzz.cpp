@@ -10,6 +10,7 @@
 #include "base/errors.h"
 #include "display/baselist.h"
 #include "display/imagecontext.h"
+#include "expr/values.h"
 #include "platform/boxfont.h"
 #include "render/brimwriter.h"
 #include "text/fontpixels.h"
