@@ -1,47 +1,20 @@
 #include "display/box.h"
 
+#include "display/controlparts.h"
 #include "render/dibx.h"
 
 namespace kiso {
-
-namespace {
-
-// A colour 0x00BBGGRR with every channel scaled by strength / 256.
-int32_t ScaleColor(int32_t color, int32_t strength) {
-    int32_t out = 0;
-    for (int shift : {0, 8, 16}) {
-        const int32_t c = (color >> shift) & 0xFF;
-        out |= (c * strength / 256) << shift;
-    }
-    return out;
-}
-
-}  // namespace
 
 void TKisoBox::DrawSelf(TCustomDIBX& surface, const TRect& clip) {
     if (!Visible() || alpha_ <= 0 || alpha_ >= 512) return;
     const TRect r = GetScreenRect();
     if (IsEmpty(Intersect(r, clip))) return;
     const int32_t w = border_width_;
-    if (w > 0 && border_color_ >= 0) {
-        if (alpha_ >= 256)
-            surface.FrameRectAdd(r, w,
-                                 surface.ColorToPixel(ScaleColor(border_color_, alpha_ - 256)));
-        else if (alpha_ == 255)
-            surface.FrameRect(r, w, surface.ColorToPixel(border_color_));
-        else
-            surface.FrameRectAlpha(r, w, surface.ColorToPixel(border_color_), alpha_);
-    }
+    if (w > 0 && border_color_ >= 0) FrameByAlpha(surface, r, w, border_color_, alpha_);
     if (Color() < 0) return;
     const TRect fill = w > 0 ? TRect{r.Left + w, r.Top + w, r.Right - w, r.Bottom - w} : r;
     const TRect area = Intersect(fill, clip);
-    if (IsEmpty(area)) return;
-    if (alpha_ >= 256)
-        surface.FillRectAdd(area, surface.ColorToPixel(ScaleColor(Color(), alpha_ - 256)));
-    else if (alpha_ == 255)
-        surface.FillRect(area, surface.ColorToPixel(Color()));
-    else
-        surface.FillRectAlpha(area, surface.ColorToPixel(Color()), alpha_);
+    if (!IsEmpty(area)) FillByAlpha(surface, area, Color(), alpha_);
 }
 
 bool TKisoBox::GetProp(uint8_t id, TPropValue& value) const {

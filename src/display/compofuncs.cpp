@@ -111,6 +111,16 @@ void RegisterComponentFunctions(TSysFuncMan& funcs, TKisoBaseList& bases) {
                         TKisoObject* object = bases.FindComponent(a.Str(0));
                         if (object) SetPropertyById(*object, PropertyId(a), a.Value(2));
                     }},
+                   {"GetCheck",
+                    [&bases](TParamCollectionItem& dest, TCallArgs& a) {
+                        const TKisoObject* object = bases.FindComponent(a.Str(0));
+                        if (object) dest.SetFlag(object->GetItemChecked(a.Int(1)) ? 1 : 0);
+                    }},
+                   {"SetCheck",
+                    [&bases](TParamCollectionItem&, TCallArgs& a) {
+                        TKisoObject* object = bases.FindComponent(a.Str(0));
+                        if (object) object->SetItemChecked(a.Int(1), a.Flag(2));
+                    }},
                    {"Exists",
                     [&bases](TParamCollectionItem& dest, TCallArgs& a) {
                         const std::string name = a.Str(0);

@@ -6,9 +6,10 @@
 namespace kiso {
 
 // The system functions that read and change components, working on the registry bases: GetProp,
-// SetProp, Exists, ListCompo, ToClientX/Y, ToScreenX/Y, InPrimary, InCabinet and IndexOfMenu,
-// and the kind GetProp's result takes. A component that is not there makes a function write no
-// result unless it has its own answer for that case. bases must outlive the calls.
+// SetProp, GetCheck, SetCheck, Exists, ListCompo, ToClientX/Y, ToScreenX/Y, InPrimary, InCabinet
+// and IndexOfMenu, and the kind GetProp's result takes. A component that is not there makes a
+// function write no result unless it has its own answer for that case. bases must outlive the
+// calls.
 void RegisterComponentFunctions(TSysFuncMan& funcs, TKisoBaseList& bases);
 
 // A property's value into a variable or a value, by its own setter for the property's type

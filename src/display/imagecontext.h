@@ -34,10 +34,11 @@ struct TImageContext {
     int32_t frame_elapsed_ms = 0;
     // The integer an expression gives, or nothing (no value, or it failed).
     std::function<std::optional<int32_t>(TKisoParser&)> evaluate;
-    // What the kinds that run in time take (sounds, timers, property motions, HTTP requests): the
-    // engine clock; a media item for a sound's name from the manager the name routes to (nullptr
-    // when none makes one); the project's check that a file can be read (asking for its disc);
-    // whether the game's files hold a name; the HTTP client and the queue its transfers report to.
+    // What the kinds that run in time take (sounds, timers, property motions, HTTP requests, and
+    // the controls' animations and repeats): the engine clock (TickCount, ms, wrapping); a media
+    // item for a sound's name from the manager the name routes to (nullptr when none makes one);
+    // the project's check that a file can be read (asking for its disc); whether the game's files
+    // hold a name; the HTTP client and the queue its transfers report to.
     uint32_t tick_count = 0;
     std::function<TDMediaItem*(std::string_view)> add_media;
     std::function<bool(std::string_view)> ensure_file;

@@ -599,8 +599,9 @@ void TKisoCustomImages::LoadFromStream(TByteReader& in, int32_t version) {
 
 // TKisoImages
 
-TKisoImages::TKisoImages(TKisoBaseList* owner) : TKisoCustomImages(owner) {
-    lists_.push_back(std::make_unique<TKisoImageList>());
+TKisoImages::TKisoImages(TKisoBaseList* owner, int state_count) : TKisoCustomImages(owner) {
+    for (int i = 0; i < state_count; ++i)
+        lists_.push_back(std::make_unique<TKisoImageList>());
 }
 
 TKisoImages::~TKisoImages() = default;

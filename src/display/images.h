@@ -145,6 +145,7 @@ class TKisoCustomImages : public TKisoCustomImage {
     virtual bool AutoScrapping() const { return false; }
     // Forgets the index and the frame shown without touching the list.
     void DropIndex();
+    void SetTimeLeft(int32_t ms) { time_left_ = ms; }
     // Shows the saved frame again, with the time it had left, once the frames are loaded.
     void RestoreLoadedFrame();
 
@@ -167,7 +168,8 @@ class TKisoCustomImages : public TKisoCustomImage {
 // Kind 8: the animated picture of a ".brm" file.
 class TKisoImages : public TKisoCustomImages {
   public:
-    explicit TKisoImages(TKisoBaseList* owner);
+    // One frame list per state (buttons have four).
+    explicit TKisoImages(TKisoBaseList* owner, int state_count = 1);
     ~TKisoImages() override;
     uint8_t Kind() const override { return LT_IMAGES; }
 

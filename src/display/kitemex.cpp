@@ -2,13 +2,17 @@
 
 #include "display/baselist.h"
 #include "display/box.h"
+#include "display/button.h"
 #include "display/caption.h"
+#include "display/gauge.h"
 #include "display/http.h"
 #include "display/imagecaption.h"
 #include "display/images.h"
 #include "display/mapimage.h"
+#include "display/menu.h"
 #include "display/mes.h"
 #include "display/propmotion.h"
+#include "display/slider.h"
 #include "display/sound.h"
 #include "display/tile.h"
 #include "display/timer.h"
@@ -29,6 +33,11 @@ std::unique_ptr<TKisoObject> NewComponent(TKisoBaseList* owner, uint8_t kind) {
     if (kind == LT_TIMER) return std::make_unique<TKisoTimer>(owner);
     if (kind == LT_PROPMOTION) return std::make_unique<TKisoPropMotion>(owner);
     if (kind == LT_HTTP) return std::make_unique<TKisoHttp>(owner);
+    if (kind == LT_BUTTON) return std::make_unique<TKisoButton>(owner);
+    if (kind == LT_MENU) return std::make_unique<TKisoMenu>(owner);
+    if (kind == LT_SLIDER) return std::make_unique<TKisoSlider>(owner);
+    if (kind == LT_SCROLLBAR) return std::make_unique<TKisoScrollbar>(owner);
+    if (kind == LT_GAUGE) return std::make_unique<TKisoGauge>(owner);
     return std::make_unique<TKisoStoredControl>(owner, kind);
 }
 

@@ -93,15 +93,20 @@ class TKisoObject {
 
     // Per frame: answers true when the component asks to be destroyed.
     virtual bool Update() { return false; }
-    // Media kinds: 0 playing, 1 fading in, 2 stopped, 3 fading out; and playing again from the
-    // start (the media play command). Other kinds answer 0 and ignore both.
-    virtual uint8_t GetPlayState() const { return 0; }
-    virtual void SetPlayState(uint8_t /*state*/) {}
+    // Playing again from the start (the media play command); other kinds ignore it.
     virtual void RestartMedia() {}
     virtual bool IsPaused() const;
     // In a transient state that raises no events (a closing menu).
     virtual bool IsBusy() const { return false; }
     virtual bool IsInCabinet() const { return false; }
+    // Media kinds and menus: 0 play or open now, 1 with a fade or an animation, 2 stop or close
+    // now, 3 with a fade or an animation. A sound reads back 0 playing, 1 fading in, 2 stopped,
+    // 3 fading out; a menu its phase. Other kinds answer 0 and ignore writes.
+    virtual int32_t GetPlayState() const { return 0; }
+    virtual void SetPlayState(int32_t /*state*/) {}
+    // The check marks of items; kinds without items read false and ignore writes.
+    virtual bool GetItemChecked(int32_t /*index*/) const { return false; }
+    virtual void SetItemChecked(int32_t /*index*/, bool /*checked*/) {}
     // The handler property's text, or "" when the class has no such handler.
     std::string Handler(uint8_t id) const;
 

@@ -82,10 +82,10 @@ void TKisoSound::StartFadeIn() {
     fader_ = std::make_unique<TKisoMixerFadein>(*item_, IsMidi(), MappedVolume(), fade_time_);
 }
 
-void TKisoSound::SetPlayState(uint8_t state) {
+void TKisoSound::SetPlayState(int32_t state) {
     fader_.reset();
     finished_ = false;
-    play_state_ = state == kFadingIn && fade_time_ <= 0 ? kPlaying : state;
+    play_state_ = state == kFadingIn && fade_time_ <= 0 ? kPlaying : static_cast<uint8_t>(state);
     if (play_state_ == kPlaying || play_state_ == kFadingIn) {
         // A sound that already has its item is not started again; only the state is recorded.
         if (item_ || !Prepare()) return;

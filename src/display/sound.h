@@ -24,8 +24,8 @@ class TKisoSound : public TKisoComponent {
     ~TKisoSound() override;
     uint8_t Kind() const override { return LT_SOUND; }
 
-    uint8_t GetPlayState() const override { return play_state_; }
-    void SetPlayState(uint8_t state) override;
+    int32_t GetPlayState() const override { return play_state_; }
+    void SetPlayState(int32_t state) override;
     void RestartMedia() override;
     bool Update() override;
 

@@ -109,7 +109,11 @@ class TComObjDel : public TComNamed<ckObjDel> {
     using TComNamed::TComNamed;
     void Execute(TCallMan& cm, int32_t& pc) override;
 };
-using TComMenuClose = TComNamed<ckMenuClose>;
+class TComMenuClose : public TComNamed<ckMenuClose> {
+  public:
+    using TComNamed::TComNamed;
+    void Execute(TCallMan& cm, int32_t& pc) override;
+};
 class TComTextClr : public TComNamed<ckTextClr> {
   public:
     using TComNamed::TComNamed;

@@ -210,9 +210,11 @@ void TComComponent::Execute(TCallMan& cm, int32_t& pc) {
         if (!expr) return std::nullopt;
         return Evaluate(*expr, cm);
     });
-    // Media start at once: fading in when they have a fade time, else at full volume.
+    // Media start at once: fading in when they have a fade time, else at full volume. A menu
+    // opens with its animation.
     if (Kind() == ckSound || Kind() == ckMovie)
         object->SetPlayState(GetPropertyById(*object, PR_DELAY).i != 0 ? 1 : 0);
+    if (Kind() == ckMenu) object->SetPlayState(1);
 }
 
 void TComGetProp::Execute(TCallMan& cm, int32_t& pc) {
@@ -241,6 +243,14 @@ void TComObjDel::Execute(TCallMan& cm, int32_t& pc) {
     TKisoBaseList* bases = cm.Host().Bases();
     if (name.empty() || !bases) return;
     if (TKisoObject* object = bases->FindComponent(name)) bases->ScheduleRelease(*object);
+}
+
+void TComMenuClose::Execute(TCallMan& cm, int32_t& pc) {
+    ++pc;
+    const std::string name = EvalText(name_, cm);
+    TKisoBaseList* bases = cm.Host().Bases();
+    if (name.empty() || !bases) return;
+    if (TKisoObject* object = bases->FindComponent(name)) object->SetPlayState(3);
 }
 
 void TComCabinet::Execute(TCallMan& cm, int32_t& pc) {
@@ -390,7 +400,7 @@ void TComMovieStop::Begin(TCallMan& cm) {
         object->SetPlayState(2);
         bases->ScheduleRelease(*object);
     } else if (MediaFileExists(*bases, GetPropertyById(*object, PR_SOURCE).s)) {
-        const uint8_t state = object->GetPlayState();
+        const int32_t state = object->GetPlayState();
         if (state == 0 || state == 1) {
             TParamInt delay;
             delay.SetInt(fade);

@@ -130,6 +130,7 @@ class TKsLabelList {
     void Clear();
     size_t Count() const { return labels_.size(); }
     TKsLabelDIB& Label(size_t index) { return *labels_[index]; }
+    const TKsLabelDIB& Label(size_t index) const { return *labels_[index]; }
 
     // Reads the font's metrics and gives every label its height, advances and width.
     void MeasureLabels();

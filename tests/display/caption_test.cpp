@@ -30,6 +30,7 @@ using testing::GetInt;
 using testing::GetStr;
 using testing::NewBox;
 using testing::NewControl;
+using testing::PutControlBlock;
 using testing::SetInt;
 using testing::SetStr;
 
@@ -486,26 +487,6 @@ TEST_F(CaptionTest, ImageCaptionFramesAnimateUntilPaused) {
 
 // --- Save blocks
 
-// A childless control block at 10, 20, its size w x h and everything else at rest.
-void PutControl(Bytes& b, const std::string& name, int32_t w, int32_t h, int32_t version) {
-    b.Str(name).I32(0);
-    if (version > 103) b.I32(0);
-    if (version >= 120) b.Str("");
-    b.I32(10).I32(20).I32(w).I32(h).I32(0).I32(0).U8(0);
-    if (version >= 130) b.I32(0).I32(0).I32(0).I32(0);
-    if (version > 103) b.I32(0).I32(0).I32(0).I32(0).U8(0);
-    b.U8(1).I32(0).I32(0).I32(0).I32(1).I32(1).U8(0).Str("").Str("");
-    if (version > 101) b.Str("");
-    for (int i = 0; i < 7; ++i)
-        b.Str("");
-    if (version > 117) {
-        b.U8(0);
-        for (int i = 0; i < 5; ++i)
-            b.Str("");
-    }
-    b.I32(0);
-}
-
 std::string Save(const TKisoObject& object) {
     std::string out;
     TByteWriter writer(out);
@@ -522,7 +503,7 @@ TEST_F(CaptionTest, CaptionSaveBlocksAtEveryVersion) {
     for (const Case& c : {Case{103, 256, ""}, Case{104, 512, "idle"}, Case{138, 512, "idle"}}) {
         Bytes b;
         // A zoom X of 512 and zoom Y of 512 make the "A" of 24 pixels 24 x 48.
-        PutControl(b, "cap", 24, c.version > 103 ? 48 : 24, c.version);
+        PutControlBlock(b, "cap", 24, c.version > 103 ? 48 : 24, c.version);
         b.Str("Box").I32(24).I32(0).U8(kStyleBold).I32(200).I32(kRed).U8(2).U8(0).U8(1).U8(0);
         b.I32(0).I32(512).Str("A");
         if (c.version > 103) b.Str("idle").Str("walk.kmt").U8(1).U8(0).Str("end").U8(1).I32(512);
@@ -553,7 +534,7 @@ TEST_F(CaptionTest, CaptionSaveBlocksAtEveryVersion) {
 TEST_F(CaptionTest, ImageCaptionSaveBlocksAtEveryVersion) {
     for (int32_t version : {124, 125, 138}) {
         Bytes b;
-        PutControl(b, "cg", 16, 8 + 3 + 8, version);
+        PutControlBlock(b, "cg", 16, 8 + 3 + 8, version);
         b.Str("cells.brm").Str("AB\r\nC").Str("ABC").I32(8).I32(8).I32(3).U8(1).U8(1).I32(255);
         if (version > 124) b.Str("idle");
         TKisoControl& caption = NewControl(*list_, LT_CGLABEL, "x", nullptr);
@@ -573,7 +554,7 @@ TEST_F(CaptionTest, ImageCaptionSaveBlocksAtEveryVersion) {
     }
     // Cells of no size in the data are a pixel.
     Bytes b;
-    PutControl(b, "cg", 0, 0, 138);
+    PutControlBlock(b, "cg", 0, 0, 138);
     b.Str("").Str("A").Str("A").I32(0).I32(-3).I32(0).U8(0).U8(0).I32(0).Str("");
     TKisoControl& caption = NewControl(*list_, LT_CGLABEL, "x", nullptr);
     TByteReader in(b.out, "save.dat");

@@ -226,6 +226,25 @@ TEST_F(ComponentFunctions, IndexOfMenuSearchesTheTrimmedLines) {
     });
 }
 
+TEST_F(ComponentFunctions, GetCheckAndSetCheckReachTheItemsOfAMenu) {
+    TKisoControl& menu = NewControl(bases_, LT_MENU, "menu", &bases_.ActiveBase());
+    testing::SetStr(menu, PR_TEXT, "a\r\nb\r\nc");
+    Expect({
+        {"GetCheck(\"menu\", 1)", "FALSE"},
+        {"SetCheck(\"menu\", 1, TRUE)", "0"},
+        {"GetCheck(\"menu\", 1)", "TRUE"},
+        {"GetCheck(\"menu\", 0)", "FALSE"},
+        {"SetCheck(\"menu\", 3, TRUE)", "0"},  // outside the items: ignored
+        {"GetCheck(\"menu\", 3)", "FALSE"},
+        {"GetCheck(\"menu\", -1)", "FALSE"},
+        {"SetCheck(\"b\", 0, TRUE)", "0"},  // a box has no items
+        {"GetCheck(\"b\", 0)", "FALSE"},
+        {"GetCheck(\"nobody\", 0)", "FALSE"},
+        {"SetCheck(\"menu\", 1, FALSE)", "0"},
+        {"GetCheck(\"menu\", 1)", "FALSE"},
+    });
+}
+
 // A property read into a variable of any kind holds what the table's type converts to: a flag
 // property read into a string is "TRUE"/"FALSE", never "1"/"0". The read-only identifiers read as
 // integers. Both ways a script reads are checked: the function, and the store the command uses.

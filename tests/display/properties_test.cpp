@@ -118,18 +118,27 @@ TEST(PropertyDispatch, EveryIdentifierOnEveryKind) {
                     if (id == PR_INDEX && (kind == LT_MES || kind == LT_SOUND)) expected = before.i;
                     if ((id == PR_ORIGWIDTH || id == PR_ORIGHEIGHT) && kind != LT_FIRE)
                         expected = before.i;
+                    // A menu without items shows them from the first; values read within their
+                    // range.
+                    if (id == PR_TOPINDEX) expected = 0;
+                    if (id == PR_VALUE)
+                        expected = std::max(GetInt(object, PR_MIN),
+                                            std::min(written, GetInt(object, PR_MAX)));
                     EXPECT_EQ(GetInt(object, id), expected);
                     break;
                 }
                 case TPropType::Bool: {
                     SetInt(object, id, before.i ? 0 : 1);
-                    // A cabinet is never visible; a tile always repeats its picture; a sound's
-                    // animation pause is not read back.
-                    const int32_t expected = id == PR_VISIBLE && kind == LT_CABINET ? 0
-                                             : id == PR_REPEAT && kind == LT_TILE   ? 1
-                                             : id == PR_ANIPAUSED && kind == LT_SOUND
-                                                 ? 0
-                                                 : (before.i ? 0 : 1);
+                    // A cabinet is never visible; a tile always repeats its picture, and so
+                    // does a button out of its clicked look; a button without a parent has no
+                    // group to share allow-all-up with; a sound's animation pause is not read
+                    // back.
+                    const int32_t expected =
+                        id == PR_VISIBLE && kind == LT_CABINET                      ? 0
+                        : id == PR_REPEAT && (kind == LT_TILE || kind == LT_BUTTON) ? 1
+                        : id == PR_ALLOWALLUP && kind == LT_BUTTON                  ? 0
+                        : id == PR_ANIPAUSED && kind == LT_SOUND                    ? 0
+                                                                 : (before.i ? 0 : 1);
                     EXPECT_EQ(GetInt(object, id), expected);
                     break;
                 }
@@ -150,7 +159,10 @@ TEST(PropertyDispatch, EveryIdentifierOnEveryKind) {
                     break;
                 }
                 case TPropType::ReadOnly:
-                    EXPECT_EQ(before.i, id == PR_COMPOTYPE ? kind : 0);
+                    // A gauge whose value was written is filling up to it.
+                    EXPECT_EQ(before.i, id == PR_COMPOTYPE                     ? kind
+                                        : id == PR_PLAYING && kind == LT_GAUGE ? 1
+                                                                               : 0);
                     SetInt(object, id, 99);
                     EXPECT_EQ(GetInt(object, id), before.i);
                     break;

@@ -201,7 +201,7 @@ List Scenario() {
         100);
     l.bases[0].children = {Distinct("outer", 200)};
     l.bases[0].children[0].children = {Distinct("inner", 300), Distinct("inner2", 400)};
-    l.bases[0].children[0].children[1].kind = LT_GAUGE;
+    l.bases[0].children[0].children[1].kind = LT_CABINET;
     l.bases[0].children[0].children[1].priority = 1000;  // sorted last either way
     l.bases[1] = Distinct(
         "\x01"
@@ -270,7 +270,7 @@ TEST(SaveBlock, EveryVersionReadsItsOwnLayout) {
         EXPECT_EQ(GetInt(*inner, PR_CLIPTOP), version > 103 ? 314 : 0);
         EXPECT_EQ(GetInt(*inner, PR_PLUSY), version >= 130 ? 312 : 0);
         EXPECT_EQ(GetStr(*inner, PR_TAG), version >= 120 ? "inner-tag" : "");
-        EXPECT_EQ(list.FindContainer("inner2")->Kind(), LT_GAUGE);
+        EXPECT_EQ(list.FindContainer("inner2")->Kind(), LT_CABINET);
         EXPECT_EQ(list.Active(), 1);
         EXPECT_EQ(list.Width(), 320);
         EXPECT_EQ(GetInt(list.Base(1), PR_COLOR), 0x10203 + 500);

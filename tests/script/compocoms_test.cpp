@@ -166,6 +166,18 @@ TEST_F(CompoComsTest, ObjDelAndVarDel) {
     EXPECT_EQ(Bases().GetObjectCount(), before - 1);
 }
 
+TEST_F(CompoComsTest, MenuOpensWhatItCreatesAndMenuCloseClosesIt) {
+    Run("Menu name=\"m\" text=\"yes\" rowcount=1 delay=100\n"
+        "MenuClose \"nobody\"\n"
+        "MenuClose \"\"\n");
+    TKisoObject* menu = Bases().FindComponent("m");
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->Kind(), LT_MENU);
+    EXPECT_EQ(menu->GetPlayState(), 1);
+    Run("MenuClose \"m\"\n");
+    EXPECT_EQ(menu->GetPlayState(), 3);
+}
+
 TEST_F(CompoComsTest, FlipCarryModesSelectByTheLinesOfTheLists) {
     struct Case {
         int mode;
