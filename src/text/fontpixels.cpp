@@ -215,6 +215,16 @@ struct TGlyphDrawCache {
     std::vector<uint32_t> composite_color;
     std::vector<uint8_t> composite_mask;
     std::vector<uint8_t> composite_whole;
+    // The steps of the composite's pixels it does not set whole, each recorded when first
+    // drawn onto a pixel holding something (they then run on it): by pixel, where its steps
+    // begin in `steps` and how many there are; a step is its index and its coverage there.
+    struct TPixelSteps {
+        uint32_t pixel = 0;
+        uint32_t first = 0;
+        uint32_t count = 0;
+    };
+    std::vector<TPixelSteps> pixel_steps;
+    std::vector<uint16_t> steps;
 
     uint8_t At(int64_t x, int64_t y) const { return coverage[static_cast<size_t>(y * width + x)]; }
 
@@ -224,6 +234,8 @@ struct TGlyphDrawCache {
         rows = width > 0 ? bitmap.Height() : 0;
         radius = -1;
         composite_made = false;
+        pixel_steps.clear();
+        steps.clear();
         coverage.assign(static_cast<size_t>(width) * static_cast<size_t>(rows), 0);
         full.Clear(rows, width);
         partial.Clear(rows, width);
@@ -441,10 +453,9 @@ TReach ReachOf(const TDrawCache& g, const TOp& op, int32_t y, int32_t x0) {
     return {any, op.kind == TOpKind::TwoColour ? any : full};
 }
 
-// Runs a step other than a stamp on a pixel it reaches.
+// Runs a step on a pixel where the glyph's coverage is k (of a stamp: one of its coverages).
 template <class Px>
-void Step(const TDrawCache& g, const TOp& op, int32_t x, int32_t y, uint32_t& c, uint32_t& m) {
-    const int64_t bx = int64_t{x} - op.rect.Left, by = int64_t{y} - op.rect.Top;
+void Step(const TOp& op, uint32_t k, uint32_t& c, uint32_t& m) {
     switch (op.kind) {
         case TOpKind::Bar:
             c = op.color;
@@ -453,21 +464,22 @@ void Step(const TDrawCache& g, const TOp& op, int32_t x, int32_t y, uint32_t& c,
         case TOpKind::MaskBar:
             m = 255;
             break;
-        case TOpKind::Stamp:  // a run at a time
+        case TOpKind::Stamp:
+        case TOpKind::Over:
+            Over<Px>(c, m, op.color, k);
             break;
         case TOpKind::SolidMax:
-            c = op.color;
-            m = std::max<uint32_t>(m, g.At(bx, by));
+            if (k != 0) {
+                c = op.color;
+                m = std::max(m, k);
+            }
             break;
-        case TOpKind::Over:
-            Over<Px>(c, m, op.color, g.At(bx, by));
+        case TOpKind::TwoColour:
+            if (k != 0) {
+                m = 255;
+                c = k == 255 ? op.color : Px::Mix(op.second, op.color, k);
+            }
             break;
-        case TOpKind::TwoColour: {
-            const uint32_t k = g.At(bx, by);
-            m = 255;
-            c = k == 255 ? op.color : Px::Mix(op.second, op.color, k);
-            break;
-        }
     }
 }
 
@@ -508,10 +520,13 @@ uint64_t RunSteps(const TDrawCache& g, const TOps& ops, TStamps& stamp_rows, int
             StampRun<Px>(g, *rows_of[s], ops.op[s].color, todo, colors, masks);
             continue;
         }
+        const TOp& op = ops.op[s];
         for (uint64_t bits = todo; bits != 0; bits &= bits - 1) {
             const int i = std::countr_zero(bits);
             uint32_t c = colors[i] & Px::kColorBits, m = masks[i];
-            Step<Px>(g, ops.op[s], x0 + i, y, c, m);
+            const bool bar = op.kind == TOpKind::Bar || op.kind == TOpKind::MaskBar;
+            Step<Px>(op, bar ? 0 : g.At(int64_t{x0} + i - op.rect.Left, int64_t{y} - op.rect.Top),
+                     c, m);
             colors[i] = static_cast<TColor>(c);
             masks[i] = static_cast<uint8_t>(m);
         }
@@ -526,6 +541,8 @@ void MakeComposite(TDrawCache& g, const TOps& ops, const TRect& area) {
     g.composite_color.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
     g.composite_mask.assign(g.composite_color.size(), 0);
     g.composite_whole.assign(g.composite_color.size(), 0);
+    g.pixel_steps.clear();
+    g.steps.clear();
     size_t line = 0;
     TStamps stamps;
     for (int32_t y = area.Top; y < area.Bottom; ++y, line += static_cast<size_t>(w)) {
@@ -540,30 +557,58 @@ void MakeComposite(TDrawCache& g, const TOps& ops, const TRect& area) {
     }
 }
 
-// Runs every step on a pixel that none of them sets whole, as a composite marks it: within
-// reach of a stamp every coverage is then partial, so each goes over in turn.
-template <class Px>
-void PartialSteps(const TDrawCache& g, const TOps& ops, int32_t x, int32_t y, uint32_t& c,
-                  uint32_t& m) {
+// Records the steps that reach a pixel none of them sets whole, as a composite marks it: within
+// reach of a stamp every coverage is then partial, each a step of its own.
+void RecordPartialSteps(const TDrawCache& g, const TOps& ops, int32_t x, int32_t y,
+                        std::vector<uint16_t>& steps) {
     const int r = g.radius;
     for (int i = 0; i < ops.count; ++i) {
         const TOp& op = ops.op[static_cast<size_t>(i)];
-        if (op.kind != TOpKind::Stamp) {
-            if ((ReachOf(g, op, y, x).any & 1) != 0) Step<Px>(g, op, x, y, c, m);
-            continue;
-        }
+        const auto record = [&](uint32_t k) { steps.push_back(static_cast<uint16_t>(i << 8 | k)); };
         const int64_t cx = int64_t{x} - op.rect.Left, cy = int64_t{y} - op.rect.Top;
-        // Box rows from the bottom up, each from the right.
-        for (int64_t by = std::min<int64_t>(cy + r, g.rows - 1); by >= std::max<int64_t>(cy - r, 0);
-             --by) {
-            uint64_t bits = g.partial.Run(by, cx - r) & LowBits(2 * r + 1);
-            if (by == cy) bits &= ~(uint64_t{1} << r);
-            while (bits != 0) {
-                const int j = 63 - std::countl_zero(bits);
-                bits &= ~(uint64_t{1} << j);
-                OverPartial<Px>(c, m, op.color, g.At(cx - r + j, by));
+        if (op.kind == TOpKind::Bar || op.kind == TOpKind::MaskBar) {
+            if (Contains(op.rect, x, y)) record(0);
+        } else if (op.kind != TOpKind::Stamp) {
+            if (Contains(op.rect, x, y) && g.At(cx, cy) != 0) record(g.At(cx, cy));
+        } else {
+            // Box rows from the bottom up, each from the right.
+            for (int64_t by = std::min<int64_t>(cy + r, g.rows - 1);
+                 by >= std::max<int64_t>(cy - r, 0); --by) {
+                uint64_t bits = g.partial.Run(by, cx - r) & LowBits(2 * r + 1);
+                if (by == cy) bits &= ~(uint64_t{1} << r);
+                for (; bits != 0; bits &= ~(uint64_t{1} << (63 - std::countl_zero(bits))))
+                    record(g.At(cx - r + 63 - std::countl_zero(bits), by));
             }
         }
+    }
+}
+
+// Runs the steps of composite pixel `pixel` (at x, y), which none of them sets whole. A page's
+// glyphs overlap their neighbours at the same pixels each time it is drawn, so they are kept,
+// within bounds: a glyph drawn over a full surface would otherwise keep them all.
+template <class Px>
+void RunPartialSteps(TDrawCache& g, const TOps& ops, uint32_t pixel, int32_t x, int32_t y,
+                     uint32_t& c, uint32_t& m) {
+    constexpr size_t kMaxPixels = 1024, kMaxSteps = size_t{1} << 16;
+    auto at =
+        std::lower_bound(g.pixel_steps.begin(), g.pixel_steps.end(), pixel,
+                         [](const TDrawCache::TPixelSteps& p, uint32_t i) { return p.pixel < i; });
+    TDrawCache::TPixelSteps steps;
+    if (at != g.pixel_steps.end() && at->pixel == pixel) {
+        steps = *at;
+    } else {
+        steps.pixel = pixel;
+        steps.first = static_cast<uint32_t>(g.steps.size());
+        RecordPartialSteps(g, ops, x, y, g.steps);
+        steps.count = static_cast<uint32_t>(g.steps.size()) - steps.first;
+    }
+    for (uint32_t i = steps.first; i < steps.first + steps.count; ++i)
+        Step<Px>(ops.op[g.steps[i] >> 8], g.steps[i] & 0xFF, c, m);
+    if (at != g.pixel_steps.end() && at->pixel == pixel) return;
+    if (g.pixel_steps.size() < kMaxPixels && g.steps.size() <= kMaxSteps) {
+        g.pixel_steps.insert(at, steps);
+    } else {
+        g.steps.resize(steps.first);
     }
 }
 
@@ -580,8 +625,8 @@ uint64_t NonZeroBytes(uint64_t v) {
 // alone (no step reaches it, whatever it holds); one it sets whole, or whose mask is 0, takes
 // it; the steps run on the others.
 template <class Px>
-void ComposeFromComposite(TCustomDIBX& color, TCustomDIBX& mask, const TRect& region,
-                          const TDrawCache& g, const TOps& ops, const TRect& area) {
+void ComposeFromComposite(TCustomDIBX& color, TCustomDIBX& mask, const TRect& region, TDrawCache& g,
+                          const TOps& ops, const TRect& area) {
     uint8_t* color_origin = color.LockPixels(region.Left, region.Top);
     uint8_t* mask_origin = mask.LockPixels(region.Left, region.Top);
     if (!color_origin || !mask_origin) return;
@@ -605,7 +650,8 @@ void ComposeFromComposite(TCustomDIBX& color, TCustomDIBX& mask, const TRect& re
                 return;
             }
             uint32_t c = pixels[i] & Px::kColorBits, m = masks[i];
-            PartialSteps<Px>(g, ops, region.Left + i, y, c, m);
+            RunPartialSteps<Px>(g, ops, static_cast<uint32_t>(line + static_cast<size_t>(i)),
+                                region.Left + i, y, c, m);
             pixels[i] = static_cast<TStored<Px>>(c);
             masks[i] = static_cast<uint8_t>(m);
         };
