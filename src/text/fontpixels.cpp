@@ -147,46 +147,46 @@ uint64_t LowBits(int64_t n) {
 
 }  // namespace
 
-// Rows of bits, bit c of word c / 64 of a row standing for column c.
-struct TBitRows {
-    int32_t words = 0;  // a row
-    std::vector<uint64_t> bits;
-
-    void Clear(int32_t rows, int32_t columns) {
-        words = (columns + 63) / 64;
-        bits.assign(static_cast<size_t>(words) * static_cast<size_t>(rows), 0);
-    }
-    uint64_t* Row(int64_t y) { return bits.data() + y * words; }
-    const uint64_t* Row(int64_t y) const { return bits.data() + y * words; }
-    void Set(int64_t y, int32_t x) { Row(y)[x >> 6] |= uint64_t{1} << (x & 63); }
-    // Columns first .. first + 63 of row y, wherever they fall; 0 beyond the row.
-    uint64_t Run(int64_t y, int64_t first) const {
-        const uint64_t* row = Row(y);
-        if (words == 1) {  // most glyphs
-            if (first <= -64 || first >= 64) return 0;
-            return first >= 0 ? row[0] >> first : row[0] << -first;
-        }
-        const auto word = [&](int64_t i) { return i >= 0 && i < words ? row[i] : 0; };
-        const int64_t at = first >> 6;
-        const int shift = static_cast<int>(first & 63);
-        if (shift == 0) return word(at);
-        return word(at) >> shift | word(at + 1) << (64 - shift);
-    }
-    // Sets bit c + j of each row of `to` for each bit c of the same row here (j < 64).
-    void ShiftInto(TBitRows& to, int rows, int j) const {
-        for (int64_t y = 0; y < rows; ++y) {
-            const uint64_t* from = Row(y);
-            uint64_t* row = to.Row(y);
-            for (int32_t i = 0; i < to.words; ++i) {
-                if (i < words) row[i] |= from[i] << j;
-                if (j != 0 && i >= 1 && i - 1 < words) row[i] |= from[i - 1] >> (64 - j);
-            }
-        }
-    }
-};
-
 // The coverage in the forms compositing reads it, and the last composite drawn on clean ground.
 struct TGlyphDrawCache {
+    // Rows of bits, bit c of word c / 64 of a row standing for column c.
+    struct TBitRows {
+        int32_t words = 0;  // a row
+        std::vector<uint64_t> bits;
+
+        void Clear(int32_t rows, int32_t columns) {
+            words = (columns + 63) / 64;
+            bits.assign(static_cast<size_t>(words) * static_cast<size_t>(rows), 0);
+        }
+        uint64_t* Row(int64_t y) { return bits.data() + y * words; }
+        const uint64_t* Row(int64_t y) const { return bits.data() + y * words; }
+        void Set(int64_t y, int32_t x) { Row(y)[x >> 6] |= uint64_t{1} << (x & 63); }
+        // Columns first .. first + 63 of row y, wherever they fall; 0 beyond the row.
+        uint64_t Run(int64_t y, int64_t first) const {
+            const uint64_t* row = Row(y);
+            if (words == 1) {  // most glyphs
+                if (first <= -64 || first >= 64) return 0;
+                return first >= 0 ? row[0] >> first : row[0] << -first;
+            }
+            const auto word = [&](int64_t i) { return i >= 0 && i < words ? row[i] : 0; };
+            const int64_t at = first >> 6;
+            const int shift = static_cast<int>(first & 63);
+            if (shift == 0) return word(at);
+            return word(at) >> shift | word(at + 1) << (64 - shift);
+        }
+        // Sets bit c + j of each row of `to` for each bit c of the same row here (j < 64).
+        void ShiftInto(TBitRows& to, int rows, int j) const {
+            for (int64_t y = 0; y < rows; ++y) {
+                const uint64_t* from = Row(y);
+                uint64_t* row = to.Row(y);
+                for (int32_t i = 0; i < to.words; ++i) {
+                    if (i < words) row[i] |= from[i] << j;
+                    if (j != 0 && i >= 1 && i - 1 < words) row[i] |= from[i - 1] >> (64 - j);
+                }
+            }
+        }
+    };
+
     const TDIBX* source = nullptr;
     int32_t width = 0;
     int32_t rows = 0;
@@ -304,9 +304,8 @@ struct TReach {
 struct TStampRows {
     static constexpr size_t kRows = 2 * TFontPixel::kMaxBorder + 1;
 
-    // A box row as the runs of a row read it, kept while the next rows of the same runs reuse it:
-    // its full and partial coverages, and which columns have one within the r columns from
-    // there.
+    // A box row as the runs of a row read it (its full and partial coverages, and its half
+    // windows), kept for the next rows, whose stamps reach it again.
     struct TBoxRow {
         int64_t row = -1, first = 0;
         uint64_t full = 0, partial = 0, full_half = 0, partial_half = 0;
