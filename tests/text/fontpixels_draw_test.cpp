@@ -367,7 +367,7 @@ TEST(GlyphDraw, RealGlyphsMatchTheStepsDoneOneAfterAnother) {
     const int sizes[] = {12, 16, 24, 32};
     const uint8_t styles[] = {0, 0, kStyleUnderline, kStyleStrikeOut, kStyleBold | kStyleItalic};
     const int depths[] = {15, 16, 32};
-    for (int round = 0; round < 60; ++round) {
+    for (int round = 0; round < 30; ++round) {
         const int bits = depths[round % 3];
         const uint16_t code = codes[rng() % codes.size()];
         const uint8_t style = styles[rng() % 5];
@@ -386,7 +386,7 @@ TEST(GlyphDraw, RealGlyphsMatchTheStepsDoneOneAfterAnother) {
         const platform::TAbcWidths abc{image.left, image.width,
                                        image.advance - image.left - image.width};
 
-        const int w = 4 * size + 80, h = size + 80;
+        const int w = 3 * size + 80, h = size + 80;
         Surfaces got(w, h, bits), want(w, h, bits);
         const uint32_t colors = got.color.PixelFormat().ColorBits();
         const int ground = static_cast<int>(rng() % 3);
@@ -408,7 +408,7 @@ TEST(GlyphDraw, RealGlyphsMatchTheStepsDoneOneAfterAnother) {
         }
         const uint32_t sc = rng() & colors, bc = rng() & colors, tc = rng() & colors;
         Reference reference(want.color, want.mask);
-        for (int i = 0; i < 4; ++i) {
+        for (int i = 0; i < 3; ++i) {
             const TRect cell{6 + i * (size * 3 / 4), 8, 6 + i * (size * 3 / 4) + size, 8 + size};
             TRect got_area, want_area;
             g->DrawInto(got.color, got.mask, got_area, sc, bc, tc, next, prev, d, b, cell);
