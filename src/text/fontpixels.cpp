@@ -199,9 +199,10 @@ struct TGlyphDrawCache {
     TBitRows full_half, partial_half;
 
     // What a glyph drawn without bars leaves on pixels whose mask was 0, which is then the same
-    // whatever the colour there was (mask 0: the pixel stays as it was), and which pixels it sets
-    // whole whatever they held. Pages are drawn on cleared surfaces, so most pixels of a redraw
-    // come from here.
+    // whatever the colour there was (mask 0: the pixel stays as it was). Pages are drawn on
+    // cleared surfaces, so most pixels of a redraw come from here. Its mask is 255 exactly where
+    // a step sets the pixel whole whatever it held: every such step leaves 255, and the over rule
+    // with a partial coverage never reaches 255 from below.
     struct TKey {
         int bits = 0;
         int32_t border = 0;
@@ -214,7 +215,6 @@ struct TGlyphDrawCache {
     int32_t composite_width = 0;
     std::vector<uint32_t> composite_color;
     std::vector<uint8_t> composite_mask;
-    std::vector<uint8_t> composite_whole;
     // The steps of the composite's pixels it does not set whole, each recorded when first
     // drawn onto a pixel holding something (they then run on it): by pixel, where its steps
     // begin in `steps` and how many there are; a step is its index and its coverage there.
@@ -486,11 +486,11 @@ void Step(const TOp& op, uint32_t k, uint32_t& c, uint32_t& m) {
 using TStamps = std::array<TStampRows, TOps::kMaxStamps>;
 
 // Runs the steps on the pixels `select` of the run of row y from x0, whose colours and masks are
-// `colors` and `masks`; returns those whose result does not depend on what they held. Nothing
-// before the last step that sets a pixel whole shows, so each pixel starts there.
+// `colors` and `masks`. Nothing before the last step that sets a pixel whole shows, so each pixel
+// starts there.
 template <class Px, class TColor>
-uint64_t RunSteps(const TDrawCache& g, const TOps& ops, TStamps& stamp_rows, int32_t y, int32_t x0,
-                  uint64_t select, TColor* colors, uint8_t* masks) {
+void RunSteps(const TDrawCache& g, const TOps& ops, TStamps& stamp_rows, int32_t y, int32_t x0,
+              uint64_t select, TColor* colors, uint8_t* masks) {
     std::array<TReach, TOps::kMax> reach;
     std::array<const TStampRows*, TOps::kMax> rows_of{};
     size_t stamps = 0;
@@ -530,7 +530,6 @@ uint64_t RunSteps(const TDrawCache& g, const TOps& ops, TStamps& stamp_rows, int
             masks[i] = static_cast<uint8_t>(m);
         }
     }
-    return select & ~from_first;
 }
 
 template <class Px>
@@ -539,7 +538,6 @@ void MakeComposite(TDrawCache& g, const TOps& ops, const TRect& area) {
     g.composite_width = w;
     g.composite_color.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
     g.composite_mask.assign(g.composite_color.size(), 0);
-    g.composite_whole.assign(g.composite_color.size(), 0);
     g.pixel_steps.clear();
     g.steps.clear();
     size_t line = 0;
@@ -547,11 +545,8 @@ void MakeComposite(TDrawCache& g, const TOps& ops, const TRect& area) {
     for (int32_t y = area.Top; y < area.Bottom; ++y, line += static_cast<size_t>(w)) {
         for (int32_t x0 = area.Left; x0 < area.Right; x0 += ops.run) {
             const size_t at = line + static_cast<size_t>(x0 - area.Left);
-            const uint64_t whole =
-                RunSteps<Px>(g, ops, stamps, y, x0, LowBits(std::min(area.Right - x0, ops.run)),
-                             &g.composite_color[at], &g.composite_mask[at]);
-            for (uint64_t b = whole; b != 0; b &= b - 1)
-                g.composite_whole[at + static_cast<size_t>(std::countr_zero(b))] = 0xFF;
+            RunSteps<Px>(g, ops, stamps, y, x0, LowBits(std::min(area.Right - x0, ops.run)),
+                         &g.composite_color[at], &g.composite_mask[at]);
         }
     }
 }
@@ -640,10 +635,9 @@ void ComposeFromComposite(TCustomDIBX& color, TCustomDIBX& mask, const TRect& re
             static_cast<size_t>(region.Left - area.Left);
         const uint32_t* colors = &g.composite_color[line];
         const uint8_t* composite_masks = &g.composite_mask[line];
-        const uint8_t* whole = &g.composite_whole[line];
         const auto draw = [&](int32_t i) {
             if (composite_masks[i] == 0) return;
-            if (masks[i] == 0 || whole[i] != 0) {
+            if (masks[i] == 0 || composite_masks[i] == 255) {
                 pixels[i] = static_cast<TStored<Px>>(colors[i]);
                 masks[i] = composite_masks[i];
                 return;
