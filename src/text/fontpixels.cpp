@@ -609,12 +609,6 @@ void RunPartialSteps(TDrawCache& g, const TOps& ops, uint32_t pixel, int32_t x, 
 template <class Px>
 using TStored = std::conditional_t<Px::kBytes == 4, uint32_t, uint16_t>;
 
-// 0x80 in each byte of v that is not 0.
-constexpr uint64_t kEveryByte = 0x8080808080808080;
-uint64_t NonZeroBytes(uint64_t v) {
-    return (v | ((v & ~kEveryByte) + ~kEveryByte)) & kEveryByte;
-}
-
 // Draws from the composite (made for `area`) onto `region`. A pixel it does not touch is left
 // alone (no step reaches it, whatever it holds); one it sets whole, or whose mask is 0, takes
 // it; the steps run on the others.
@@ -650,18 +644,20 @@ void ComposeFromComposite(TCustomDIBX& color, TCustomDIBX& mask, const TRect& re
         };
         int32_t i = 0;
         for (; i + 8 <= n; i += 8) {
-            // Most often the composite touches all eight and the surface holds none.
-            uint64_t touched = 0, held = 0;
-            std::memcpy(&touched, composite_masks + i, 8);
+            // Most often the surface holds none of the eight: each takes the composite where it
+            // touches it (the masks of the others stay 0).
+            uint64_t held = 0;
             std::memcpy(&held, masks + i, 8);
-            if (held != 0 || NonZeroBytes(touched) != kEveryByte) {
+            if (held != 0) {
                 for (int32_t j = i; j < i + 8; ++j)
                     draw(j);
                 continue;
             }
-            std::memcpy(masks + i, &touched, 8);
-            for (int32_t j = i; j < i + 8; ++j)
-                pixels[j] = static_cast<TStored<Px>>(colors[j]);
+            std::memcpy(masks + i, composite_masks + i, 8);
+            for (int32_t j = i; j < i + 8; ++j) {
+                pixels[j] =
+                    composite_masks[j] != 0 ? static_cast<TStored<Px>>(colors[j]) : pixels[j];
+            }
         }
         for (; i < n; ++i)
             draw(i);
