@@ -49,13 +49,14 @@ inline void BoxTrack(Bytes& b, int32_t version, int32_t after, int32_t length, i
     }
 }
 
-// A picture track: anchor (4, 2), position x0 -> x1 (y 30) with easing, angle a0 -> a1, zoom
+// A picture track: anchor (4, 2), position x0 -> x1 (at y) with easing, angle a0 -> a1, zoom
 // z0 -> z1 on both axes, alpha 0 -> 0.
 inline void ImageTrack(Bytes& b, int32_t version, int32_t after, int32_t length, int32_t start,
                        int32_t x0, int32_t x1, uint8_t ease = 0, int32_t a0 = 0, int32_t a1 = 0,
-                       double z0 = 1.0, double z1 = 1.0, const std::string& file = "") {
+                       double z0 = 1.0, double z1 = 1.0, const std::string& file = "",
+                       int32_t y = 30) {
     Common(b, 0, after, length, start);
-    b.I32(4).I32(2).I32(x0).I32(30).I32(x1).I32(30).U8(ease).U8(ease);
+    b.I32(4).I32(2).I32(x0).I32(y).I32(x1).I32(y).U8(ease).U8(ease);
     b.I32(a0).I32(a1);
     b.out += F64(z0) + F64(z1);
     b.U8(0).I32(0).I32(0).U8(0);

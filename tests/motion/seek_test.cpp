@@ -1,0 +1,121 @@
+// Showing frames: cinema tracks in components of their own, and motions driving one control.
+#include <gtest/gtest.h>
+
+#include "display/button.h"
+#include "display/controls_fixture.h"
+#include "display/images.h"
+#include "kmt_fixture.h"
+#include "motion/controlfilm.h"
+#include "motion/filmmanager.h"
+
+namespace kiso {
+namespace {
+
+using test::Bytes;
+using testing::GetInt;
+using testing::SetInt;
+using testing::SetStr;
+
+class FilmSeekTest : public testing::ControlsTest {
+  protected:
+    FilmSeekTest() {
+        files_["pics\\pic.brm"] = testing::CellStrip({0xFF0000}, 8, 6);
+        context_.load_motion = [this](TKisoControl& target, std::string_view name) {
+            return LoadControlFilm(target, name, files_.at(std::string(name)));
+        };
+    }
+
+    // A motion of one picture track from x 100 to x1 (at y) over `length` frames, made for a
+    // control standing at (100, 50).
+    void AddMotion(const std::string& name, int32_t length, int32_t x1, int32_t y = 30) {
+        Bytes b = test::FilmHeader(108, 1, true);
+        test::ImageTrack(b, 108, -1, length, 0, 100, x1, 0, 0, 0, 1.0, 1.0, "pic.brm", y);
+        files_[name] = b.out;
+    }
+};
+
+TEST_F(FilmSeekTest, CinemaTracksGetComponentsWhileTheyShowAndKeepThemFromFrameToFrame) {
+    Bytes b = test::FilmHeader(108, 2);
+    test::BoxTrack(b, 108, -1, 5, 0, 0, 100, 0, 128);
+    test::BoxTrack(b, 108, -1, 5, 3, 40, 40);
+    TFilmManager film;
+    film.SetBaseList(list_.get(), "cine");
+    film.LoadStream(b.out, "a.kmt");
+    film.Seek(0);
+    TKisoObject* box = list_->FindComponent("cine_track0");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(list_->FindComponent("cine_track1"), nullptr);
+    EXPECT_EQ(GetInt(*box, PR_ALPHA), 255);
+    EXPECT_EQ(GetInt(*box, PR_WIDTH), 20);
+    const int32_t handle = box->Handle();
+    film.Seek(2);
+    EXPECT_EQ(list_->FindComponent("cine_track0")->Handle(), handle);
+    EXPECT_EQ(GetInt(*box, PR_LEFT), 50);
+    EXPECT_EQ(GetInt(*box, PR_COLOR), 0x7F0080);
+    film.Seek(6);
+    EXPECT_EQ(list_->FindComponent("cine_track0"), nullptr);
+    EXPECT_EQ(GetInt(*list_->FindComponent("cine_track1"), PR_LEFT), 40);
+    EXPECT_EQ(film.CurrentFrame(), 6);
+    film.Clear();
+    EXPECT_EQ(list_->FindComponent("cine_track1"), nullptr);
+}
+
+TEST_F(FilmSeekTest, AnImageWithAMotionSourceMovesFrameByFrameAndThenStops) {
+    AddMotion("pics\\walk.kmt", 5, 200);
+    auto& image = Make<TKisoImages>(LT_IMAGES, "walker");
+    image.SetLeft(100);
+    image.SetTop(50);
+    SetStr(image, PR_ONPLAYEND, "done");
+    SetStr(image, PR_SOURCE, "pics\\walk.kmt");
+    ASSERT_NE(image.GetMotion(), nullptr);
+    // The first frame shows at once, the anchor (4, 2) at (100, 30), the picture's size taken.
+    EXPECT_EQ(image.GetScreenLeft(), 96);
+    EXPECT_EQ(image.GetScreenTop(), 28);
+    EXPECT_EQ(GetInt(image, PR_WIDTH), 8);
+    EXPECT_EQ(GetInt(image, PR_PLAYING), 1);
+    Redraw(image);
+    EXPECT_EQ(Pixel(96, 28), 0xFF0000u);
+    // Frames of 50 ms are three film frames each: the first two updates show frame 0, then
+    // frame 3, then the last.
+    std::vector<int32_t> lefts;
+    for (int i = 0; i < 5; ++i) {
+        Frame(50);
+        lefts.push_back(image.GetScreenLeft());
+    }
+    EXPECT_EQ(lefts, (std::vector<int32_t>{96, 96, 171, 196, 196}));
+    EXPECT_EQ(GetInt(image, PR_PLAYING), 0);
+    EXPECT_EQ(Drain(), (std::vector<std::string>{"walker PLAYEND"}));
+}
+
+TEST_F(FilmSeekTest, AButtonsHoverMotionPlaysWhileThePointerIsOnIt) {
+    files_["pics\\b.brm"] = testing::CellStrip({0x00FF00}, 40, 20);
+    AddMotion("pics\\hover.kmt", 4, 103, 50);
+    auto& button = Make<TKisoButton>(LT_BUTTON, "b");
+    SetStr(button, PR_SOURCE, "pics\\b.brm");
+    SetStr(button, PR_HOVERSOURCE, "pics\\hover.kmt");
+    button.SetLeft(100);
+    button.SetTop(50);
+    Frame();
+    EXPECT_EQ(button.GetMotion(), nullptr);
+    list_->MouseMoveTo(101, 51);
+    Frame();
+    ASSERT_EQ(button.GetStateIndex(), TKisoButton::kHover);
+    ASSERT_NE(button.GetMotion(), nullptr);
+    // Frames of 20 ms: film frame 0 again, then 1 and 2; at 60 ms the repeating hover motion is
+    // past its 4 frames and back at frame 0.
+    std::vector<int32_t> lefts;
+    for (int i = 0; i < 4; ++i) {
+        Frame(20);
+        lefts.push_back(button.GetScreenLeft());
+    }
+    EXPECT_EQ(lefts, (std::vector<int32_t>{96, 97, 98, 96}));
+    list_->MouseMoveTo(300, 200);
+    Frame();
+    EXPECT_EQ(button.GetStateIndex(), TKisoButton::kNormal);
+    // The normal look has no motion: the button stands where it was put, by the anchor the
+    // motion gave it.
+    EXPECT_EQ(button.GetScreenLeft(), 96);
+}
+
+}  // namespace
+}  // namespace kiso
