@@ -11,6 +11,7 @@
 #include "motion/rectframes.h"
 #include "motion/soundframes.h"
 #include "motion/wipeframes.h"
+#include "render/dibsurface.h"
 #include "wipes/wipes.h"
 
 namespace kiso {
@@ -325,7 +326,9 @@ void TFilmManager::SetPages(int32_t t) {
 }
 
 void TFilmManager::Apply() {
+    // A screen the bases could not hold is left as it is.
     if (!motion_mode_ && list_ && ScreenWidth > 0 && ScreenHeight > 0 &&
+        IsAllowedSurfaceSize(ScreenWidth, ScreenHeight) &&
         int64_t{ScreenWidth} * ScreenHeight <= TKisoBaseList::kMaxScreenPixels) {
         list_->SetSize(ScreenWidth, ScreenHeight);
         for (int page = 0; page < 2; ++page)

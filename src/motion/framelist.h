@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "base/rect.h"
 #include "motion/kmtfields.h"
 
 namespace kiso {
@@ -67,7 +68,7 @@ class TCustomFrameList {
     bool Contains(int32_t frame) const;
     // The steps the values move over: one more when a track follows this one, so that its last
     // frame stops one step short of the end values the follower starts from.
-    int32_t Steps() const { return followed_ ? Length + 1 : Length; }
+    int32_t Steps() const { return followed_ ? SaturateToInt32(int64_t{Length} + 1) : Length; }
     // The cell shown `elapsed` frames into the track: the cells repeat every Period frames.
     int32_t CellAt(int32_t elapsed) const;
 
