@@ -4,9 +4,12 @@
 #include "display/button.h"
 #include "display/controls_fixture.h"
 #include "display/images.h"
+#include "display/sound.h"
 #include "kmt_fixture.h"
 #include "motion/controlfilm.h"
 #include "motion/filmmanager.h"
+#include "motion/rectframes.h"
+#include "support/fake_media.h"
 
 namespace kiso {
 namespace {
@@ -58,6 +61,77 @@ TEST_F(FilmSeekTest, CinemaTracksGetComponentsWhileTheyShowAndKeepThemFromFrameT
     EXPECT_EQ(film.CurrentFrame(), 6);
     film.Clear();
     EXPECT_EQ(list_->FindComponent("cine_track1"), nullptr);
+}
+
+// Two transitions: the pages swap when each has run, and a track on the other page is placed on
+// the page the next transition brings in.
+TEST_F(FilmSeekTest, TransitionTracksTurnThePagesAndOtherPageTracksWaitBehind) {
+    Bytes b = test::FilmHeader(108, 4);
+    test::Common(b, 3, -1, 10, 10);
+    b.U8(1).Str("").I32(0).I32(0).U8(0);
+    test::Common(b, 3, -1, 10, 30);
+    b.U8(1).Str("").I32(0).I32(0).U8(0);
+    test::BoxTrack(b, 108, -1, 50, 0, 0, 0);
+    test::BoxTrack(b, 108, -1, 50, 0, 0, 0);
+    TFilmManager film;
+    film.SetBaseList(list_.get(), "cine");
+    film.LoadStream(b.out, "a.kmt");
+    dynamic_cast<TBoxFrameList&>(*film.Tracks()[3]).OtherPage = 1;
+    EXPECT_TRUE(film.HasOwnTiming());
+    film.Seek(0);
+    auto parent = [&](const char* name) {
+        return list_->FindComponent(name)->AsControl()->Parent();
+    };
+    EXPECT_EQ(parent("cine_track2"), &list_->Base(0));
+    EXPECT_EQ(parent("cine_track3"), &list_->Base(1));
+    struct Case {
+        int32_t t, active;
+    } const cases[] = {{5, 0}, {15, 0}, {20, 1}, {29, 1}, {35, 1}, {40, 0}};
+    for (const Case& c : cases) {
+        film.Seek(c.t);
+        EXPECT_EQ(list_->Active(), c.active) << c.t;
+    }
+}
+
+// A sound shorter than its track loops; the track that follows it goes on with the same sound;
+// a sound far from where the film is is moved there; sound off pauses it.
+TEST_F(FilmSeekTest, SoundTracksPlayAlongTheFilm) {
+    std::vector<std::string> log;
+    test::TFakeManager manager(log);
+    files_["movie\\se.ogg"] = "";
+    context_.add_media = [&](std::string_view) -> TDMediaItem* { return manager.Add(2000); };
+    context_.ensure_file = [&](std::string_view name) {
+        return files_.contains(std::string(name));
+    };
+    Bytes b = test::FilmHeader(108, 2);
+    test::Common(b, 4, -1, 300, 0);
+    b.Str("se.ogg").I32(500).I32(1000).I32(-100).I32(100).U8(0).U8(0);
+    test::Common(b, 4, 0, 60, 0);
+    b.Str("se.ogg").I32(400).I32(400).I32(0).I32(0).U8(0).U8(0);
+    TFilmManager film;
+    film.SetBaseList(list_.get(), "cine");
+    film.LoadStream(b.out, "movie\\a.kmt");
+    film.Volume = 500;
+    film.Seek(0);
+    auto* sound = dynamic_cast<TKisoSound*>(list_->FindComponent("cine_track0"));
+    ASSERT_NE(sound, nullptr);
+    auto* item = static_cast<test::TFakeItem*>(sound->Item());
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(GetInt(*sound, PR_VOLUME), 250);
+    EXPECT_EQ(GetInt(*sound, PR_BALANCE), -100);
+    EXPECT_EQ(GetInt(*sound, PR_REPEAT), 1);
+    EXPECT_TRUE(item->IsPlaying());
+    film.Seek(250);
+    EXPECT_EQ(item->position, 4166);
+    film.Seek(320);
+    // The same sound, now the second track's, from the first one's end volume.
+    EXPECT_EQ(film.Tracks()[0]->component, 0);
+    EXPECT_EQ(list_->Resolve(film.Tracks()[1]->component), sound);
+    EXPECT_EQ(GetInt(*sound, PR_VOLUME), 398);
+    film.SetSoundOn(false);
+    EXPECT_FALSE(item->IsPlaying());
+    film.Seek(400);
+    EXPECT_EQ(list_->GetObjectCount(), 0);
 }
 
 TEST_F(FilmSeekTest, AnImageWithAMotionSourceMovesFrameByFrameAndThenStops) {
