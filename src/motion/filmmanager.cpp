@@ -234,13 +234,12 @@ TKisoObject* TFilmManager::TrackComponent(size_t index, int32_t page) {
     const bool own = !motion_mode_ || track.ComponentKind() == LT_SOUND;
     if (!list_) return nullptr;
     if (!own) return list_->Resolve(target_);
-    if (TKisoObject* existing = list_->Resolve(track.component)) return existing;
-    track.component = 0;
+    if (TKisoObject* existing = list_->Resolve(track.ComponentHandle)) return existing;
+    track.ComponentHandle = 0;
     TKisoObject* created = list_->CreateComponent(track.ComponentKind());
     if (!created) return nullptr;
-    track.component = created->Handle();
-    const std::string owner = motion_mode_ ? std::string("\x01motion") : owner_name_;
-    created->SetName(owner + "_track" + std::to_string(index));
+    track.ComponentHandle = created->Handle();
+    created->SetName(TrackComponentName(index));
     if (TKisoControl* control = created->AsControl()) {
         control->SetParent(&list_->Base(track.OtherPage ? page ^ 1 : page));
         control->SetPriority(track.Layer);
@@ -248,24 +247,37 @@ TKisoObject* TFilmManager::TrackComponent(size_t index, int32_t page) {
     return created;
 }
 
+// Cinema components are named after the owner. A motion's sounds belong to the player and are
+// never saved; one control may hold several motions (a button's looks), each with its sounds, so
+// the name takes a number that no other component has.
+std::string TFilmManager::TrackComponentName(size_t index) const {
+    const std::string name = owner_name_ + "_track" + std::to_string(index);
+    if (!motion_mode_) return name;
+    const std::string prefix =
+        "\x01motion" + std::to_string(target_) + "_track" + std::to_string(index) + "_";
+    for (int32_t n = 0;; ++n) {
+        if (!list_->FindComponent(prefix + std::to_string(n))) return prefix + std::to_string(n);
+    }
+}
+
 // A sound that a following sound track continues is handed over instead of stopped.
 void TFilmManager::HideTrack(TCustomFrameList& track, int32_t t) {
-    if (!track.component || !list_) return;
-    TKisoObject* component = list_->Resolve(track.component);
+    if (!track.ComponentHandle || !list_) return;
+    TKisoObject* component = list_->Resolve(track.ComponentHandle);
     if (!component) {
-        track.component = 0;
+        track.ComponentHandle = 0;
         return;
     }
     for (const auto& other : tracks_) {
         if (other->After == &track && other->KindByte() == track.KindByte() && other->Contains(t) &&
-            other->component == 0 && track.KindByte() == 4) {
-            other->component = track.component;
-            track.component = 0;
+            other->ComponentHandle == 0 && track.KindByte() == 4) {
+            other->ComponentHandle = track.ComponentHandle;
+            track.ComponentHandle = 0;
             return;
         }
     }
     track.Hide(*component);
-    track.component = 0;
+    track.ComponentHandle = 0;
     list_->Release(*component);
 }
 
@@ -337,7 +349,7 @@ void TFilmManager::Apply() {
     if (!list_ || !SoundOn) return;
     for (const auto& track : tracks_) {
         if (track->KindByte() != 4) continue;
-        if (TKisoObject* sound = list_->Resolve(track->component)) sound->SetPlayState(0);
+        if (TKisoObject* sound = list_->Resolve(track->ComponentHandle)) sound->SetPlayState(0);
     }
 }
 
@@ -346,7 +358,7 @@ void TFilmManager::SetSoundOn(bool on) {
     if (on || !list_) return;
     for (const auto& track : tracks_) {
         if (track->KindByte() != 4) continue;
-        if (TKisoObject* sound = list_->Resolve(track->component)) track->Hide(*sound);
+        if (TKisoObject* sound = list_->Resolve(track->ComponentHandle)) track->Hide(*sound);
     }
 }
 
@@ -355,7 +367,7 @@ void TFilmManager::SetPaused(bool paused) {
     if (!paused || !list_) return;
     for (const auto& track : tracks_) {
         if (track->KindByte() != 4) continue;
-        if (TKisoObject* sound = list_->Resolve(track->component)) track->Hide(*sound);
+        if (TKisoObject* sound = list_->Resolve(track->ComponentHandle)) track->Hide(*sound);
     }
 }
 

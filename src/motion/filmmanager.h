@@ -93,6 +93,7 @@ class TFilmManager {
     // t is the frame being shown (-1 when the film is cleared).
     void HideTrack(TCustomFrameList& track, int32_t t);
     TKisoObject* TrackComponent(size_t index, int32_t page);
+    std::string TrackComponentName(size_t index) const;
     void WriteProps(TKisoObject& component, const TFrameProps& props);
     // The page parity at t and the transition track holding t, if any.
     int32_t PageAt(int32_t t, const TWipeFrameList** holding) const;

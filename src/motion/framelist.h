@@ -98,7 +98,7 @@ class TCustomFrameList {
 
     void SetFollowed(bool followed) { followed_ = followed; }
     // The handle of the component the track made, 0 without one.
-    int32_t component = 0;
+    int32_t ComponentHandle = 0;
 
   protected:
     virtual void VisitRecord(TFieldVisitor& fields) = 0;

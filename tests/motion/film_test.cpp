@@ -159,6 +159,31 @@ TEST(FilmValues, CurvesAnglesZoomsAndAlpha) {
         EXPECT_EQ(Series(film, c.track, 0, 4, c.id), c.expected) << c.what;
 }
 
+// The clip moves each axis by its own easing; the following track starts from its end.
+TEST(FilmValues, ClipRectanglesMoveAndFollow) {
+    TFilmManager film;
+    for (int i = 0; i < 2; ++i)
+        film.AddTrack(NewFrameList(2));
+    auto& first = dynamic_cast<TBoxFrameList&>(*film.Tracks()[0]);
+    auto& second = dynamic_cast<TBoxFrameList&>(*film.Tracks()[1]);
+    first.Length = second.Length = 4;
+    first.Clip = {{0, 0, 10, 10}, {30, 60, 40, 70}, kEaseLinear, kEaseOut};
+    second.AfterIndex = 0;
+    second.Clip.end = {0, 0, 0, 0};
+    film.Resolve();
+    const std::vector<std::vector<int32_t>> expected = {
+        {0, 0, 10, 10},   {7, 19, 17, 29},  {15, 35, 25, 45}, {22, 49, 32, 59},
+        {30, 60, 40, 70}, {20, 40, 27, 47}, {10, 20, 14, 24}, {0, 0, 0, 0}};
+    for (int32_t t = 0; t < 8; ++t) {
+        const size_t track = t < 4 ? 0 : 1;
+        EXPECT_EQ((std::vector<int32_t>{
+                      PropAt(film, track, t, PR_CLIPLEFT), PropAt(film, track, t, PR_CLIPTOP),
+                      PropAt(film, track, t, PR_CLIPWIDTH), PropAt(film, track, t, PR_CLIPHEIGHT)}),
+                  expected[static_cast<size_t>(t)])
+            << t;
+    }
+}
+
 TEST(FilmValues, InterpolationEdges) {
     // A single frame shows the end; eased curves stay inside the range at large values.
     EXPECT_EQ(Interpolate(kEaseLinear, 5, 1, 0, 9), 5);

@@ -125,8 +125,8 @@ TEST_F(FilmSeekTest, SoundTracksPlayAlongTheFilm) {
     EXPECT_EQ(item->position, 4166);
     film.Seek(320);
     // The same sound, now the second track's, from the first one's end volume.
-    EXPECT_EQ(film.Tracks()[0]->component, 0);
-    EXPECT_EQ(list_->Resolve(film.Tracks()[1]->component), sound);
+    EXPECT_EQ(film.Tracks()[0]->ComponentHandle, 0);
+    EXPECT_EQ(list_->Resolve(film.Tracks()[1]->ComponentHandle), sound);
     EXPECT_EQ(GetInt(*sound, PR_VOLUME), 398);
     film.SetSoundOn(false);
     EXPECT_FALSE(item->IsPlaying());
@@ -159,6 +159,41 @@ TEST_F(FilmSeekTest, AnImageWithAMotionSourceMovesFrameByFrameAndThenStops) {
     EXPECT_EQ(lefts, (std::vector<int32_t>{96, 96, 171, 196, 196}));
     EXPECT_EQ(GetInt(image, PR_PLAYING), 0);
     EXPECT_EQ(Drain(), (std::vector<std::string>{"walker PLAYEND"}));
+}
+
+// The motion was made for a control at (100, 50); on one at (130, 60) it plays 30 right and
+// 10 down, and moves along when a script moves the control while it plays.
+TEST_F(FilmSeekTest, ARelativeMotionPlaysFromWhereItsControlStands) {
+    AddMotion("pics\\walk.kmt", 50, 200);
+    auto& image = Make<TKisoImages>(LT_IMAGES, "walker");
+    image.SetLeft(130);
+    image.SetTop(60);
+    SetStr(image, PR_SOURCE, "pics\\walk.kmt");
+    Frame(15);
+    EXPECT_EQ(image.GetScreenLeft(), 126);
+    EXPECT_EQ(image.GetScreenTop(), 38);
+    Frame(15);
+    image.SetLeft(230);
+    Frame(15);
+    EXPECT_EQ(image.GetScreenLeft(), 228);
+}
+
+// A picture of three frames shows them in turn over a period of three film frames.
+TEST_F(FilmSeekTest, PictureCellsFollowThePeriod) {
+    files_["film\\anim.brm"] = testing::CellStrip({0x100000}, 8, 6, {100, 100, 100});
+    Bytes b = test::FilmHeader(108, 1);
+    test::ImageTrack(b, 108, -1, 10, 0, 10, 10, 0, 0, 0, 1.0, 1.0, "anim.brm");
+    TFilmManager film;
+    film.SetBaseList(list_.get(), "cine");
+    film.LoadStream(b.out, "film\\a.kmt");
+    film.Tracks()[0]->Period = 3;
+    std::vector<uint32_t> shown;
+    for (int32_t t = 0; t < 5; ++t) {
+        film.Seek(t);
+        Redraw(*list_->FindComponent("cine_track0")->AsControl());
+        shown.push_back(Pixel(8, 30));
+    }
+    EXPECT_EQ(shown, (std::vector<uint32_t>{0x100000, 0x110101, 0x120202, 0x100000, 0x110101}));
 }
 
 TEST_F(FilmSeekTest, AButtonsHoverMotionPlaysWhileThePointerIsOnIt) {
