@@ -1,5 +1,6 @@
 // Showing a frame of a cinema film of 500 box tracks, each moving, resizing and changing colour
-// and alpha, against the same property writes made straight on the same 500 boxes.
+// and alpha, against the same property writes (the same values, worked out beforehand) made
+// straight on the same 500 boxes.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -42,40 +43,52 @@ struct Film {
     }
 };
 
+// The frames both benchmarks go through, over and over.
+constexpr int32_t kFrames = 240;
+
 void BM_FilmSeek(benchmark::State& state) {
     Film f;
     int32_t t = 1;
     for (auto _ : state) {
         f.film.Seek(t);
-        t = t % (kLength - 1) + 1;
+        t = t % (kFrames - 1) + 1;
     }
     state.SetItemsProcessed(state.iterations() * kTracks);
 }
 BENCHMARK(BM_FilmSeek);
 
-// The same writes a seek makes (15 properties a box), their values made by plain arithmetic.
+// The same writes with the same values, worked out beforehand and made straight on the boxes.
 void BM_FilmSeek_baseline(benchmark::State& state) {
     Film f;
     std::vector<TKisoObject*> boxes;
     for (const auto& track : f.film.Tracks())
         boxes.push_back(f.list.Resolve(track->ComponentHandle));
+    // writes[t][i]: what track i writes at frame t.
+    std::vector<std::vector<std::vector<TFrameProp>>> writes(static_cast<size_t>(kFrames));
+    TFrameProps props;
+    for (int32_t t = 1; t < kFrames; ++t) {
+        for (size_t i = 0; i < boxes.size(); ++i) {
+            f.film.TrackFrame(i, t, props);
+            writes[static_cast<size_t>(t)].push_back(props.Items());
+        }
+    }
     TPropValue value;
     int32_t t = 1;
-    const uint8_t ids[] = {PR_FLIPH,    PR_FLIPV,   PR_LEFT,      PR_TOP,         PR_WIDTH,
-                           PR_HEIGHT,   PR_ALPHA,   PR_COLOR,     PR_BORDERWIDTH, PR_BORDERCOLOR,
-                           PR_CLIPLEFT, PR_CLIPTOP, PR_CLIPWIDTH, PR_CLIPHEIGHT};
     for (auto _ : state) {
+        const auto& frame = writes[static_cast<size_t>(t)];
         for (size_t i = 0; i < boxes.size(); ++i) {
             TKisoObject& box = *boxes[i];
-            if (box.Priority() != static_cast<int32_t>(i)) box.SetPriority(static_cast<int32_t>(i));
-            for (const uint8_t id : ids) {
-                value.type = PropInfo(id).type;
-                value.i =
-                    id == PR_FLIPH || id == PR_FLIPV ? 0 : (t + static_cast<int32_t>(i)) % 300;
-                box.SetProp(id, value);
+            for (const TFrameProp& p : frame[i]) {
+                if (p.id == PR_PRIORITY) {
+                    if (box.Priority() != p.i) box.SetPriority(p.i);
+                    continue;
+                }
+                value.type = PropInfo(p.id).type;
+                value.i = p.i;
+                box.SetProp(p.id, value);
             }
         }
-        t = t % (kLength - 1) + 1;
+        t = t % (kFrames - 1) + 1;
     }
     state.SetItemsProcessed(state.iterations() * kTracks);
 }

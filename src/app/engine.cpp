@@ -119,7 +119,8 @@ void TEngine::InitImages() {
     image_context_.load_motion = [this](TKisoControl& target,
                                         std::string_view name) -> std::unique_ptr<TMotionFilm> {
         if (!project_ || !project_->EnsureFile(name)) return nullptr;
-        return LoadControlFilm(target, name, files_.ReadFile(name));
+        return LoadControlFilm(target, name, files_.ReadFile(name),
+                               [this](std::string_view line) { Trace(std::string(line).c_str()); });
     };
     image_context_.http = environment_.http.get();
     image_context_.http_done = &http_completions_;

@@ -8,8 +8,10 @@ namespace {
 
 class TControlFilm final : public TMotionFilm {
   public:
-    TControlFilm(TKisoControl& target, std::string_view name, std::string_view bytes) {
+    TControlFilm(TKisoControl& target, std::string_view name, std::string_view bytes,
+                 std::function<void(std::string_view)> trace) {
         film_.SetMotionTarget(target.Owner(), target.Handle());
+        film_.trace = std::move(trace);
         film_.LoadStream(bytes, name);
     }
 
@@ -27,8 +29,9 @@ class TControlFilm final : public TMotionFilm {
 }  // namespace
 
 std::unique_ptr<TMotionFilm> LoadControlFilm(TKisoControl& target, std::string_view name,
-                                             std::string_view bytes) {
-    return std::make_unique<TControlFilm>(target, name, bytes);
+                                             std::string_view bytes,
+                                             std::function<void(std::string_view)> trace) {
+    return std::make_unique<TControlFilm>(target, name, bytes, std::move(trace));
 }
 
 }  // namespace kiso

@@ -199,13 +199,14 @@ bool TFilmManager::TrackFrame(size_t index, int32_t t, TFrameProps& out) const {
 }
 
 void TFilmManager::Seek(int32_t t) {
+    const int32_t page = motion_mode_ ? 0 : PageAt(t, nullptr);
     for (size_t i = 0; i < tracks_.size(); ++i)
-        ShowTrack(i, t);
+        ShowTrack(i, t, page);
     if (!motion_mode_ && list_) SetPages(t);
     current_frame_ = t;
 }
 
-void TFilmManager::ShowTrack(size_t index, int32_t t) {
+void TFilmManager::ShowTrack(size_t index, int32_t t, int32_t page) {
     TCustomFrameList& track = *tracks_[index];
     if (!track.Contains(t)) {
         HideTrack(track, t);
@@ -218,8 +219,7 @@ void TFilmManager::ShowTrack(size_t index, int32_t t) {
         }
         return;
     }
-    const TWipeFrameList* holding = nullptr;
-    TKisoObject* component = TrackComponent(index, motion_mode_ ? 0 : PageAt(t, &holding));
+    TKisoObject* component = TrackComponent(index, page);
     if (!component) return;
     track.Prepare(*component);
     const int32_t k = SaturateToInt32(int64_t{t} - track.AbsoluteStart());
@@ -310,8 +310,8 @@ void TFilmManager::WriteProps(TKisoObject& component, const TFrameProps& props) 
 int32_t TFilmManager::PageAt(int32_t t, const TWipeFrameList** holding) const {
     int32_t ended = 0;
     for (const auto& track : tracks_) {
-        const auto* wipe = dynamic_cast<const TWipeFrameList*>(track.get());
-        if (!wipe) continue;
+        if (track->KindByte() != 3) continue;
+        const auto* wipe = static_cast<const TWipeFrameList*>(track.get());
         if (int64_t{wipe->AbsoluteStart()} + wipe->Length <= t) ++ended;
         if (wipe->Contains(t) && holding && !*holding) *holding = wipe;
     }

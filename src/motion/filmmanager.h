@@ -89,7 +89,8 @@ class TFilmManager {
     int32_t Version = kNewestFilmVersion;
 
   private:
-    void ShowTrack(size_t index, int32_t t);
+    // page: the page the transitions have reached at t (cinema mode).
+    void ShowTrack(size_t index, int32_t t, int32_t page);
     // t is the frame being shown (-1 when the film is cleared).
     void HideTrack(TCustomFrameList& track, int32_t t);
     TKisoObject* TrackComponent(size_t index, int32_t page);
