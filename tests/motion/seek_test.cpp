@@ -8,6 +8,7 @@
 #include "kmt_fixture.h"
 #include "motion/controlfilm.h"
 #include "motion/filmmanager.h"
+#include "motion/pictureframes.h"
 #include "motion/rectframes.h"
 #include "support/fake_media.h"
 
@@ -194,6 +195,33 @@ TEST_F(FilmSeekTest, PictureCellsFollowThePeriod) {
         shown.push_back(Pixel(8, 30));
     }
     EXPECT_EQ(shown, (std::vector<uint32_t>{0x100000, 0x110101, 0x120202, 0x100000, 0x110101}));
+}
+
+// A caption whose source is a motion takes the text and the font of its label track and moves
+// with it.
+TEST_F(FilmSeekTest, ACaptionPlaysALabelMotion) {
+    TFilmManager made;
+    made.Kind = 1;
+    auto label = std::make_unique<TLabelFrameList>();
+    label->Length = 3;
+    label->StartValues.x = 10;
+    label->EndValues.x = 30;
+    label->Text = "hello";
+    label->FontHeight = 12;
+    made.AddTrack(std::move(label));
+    files_["say.kmt"] = made.WriteTo();
+    auto& caption = Make<TKisoControl>(LT_LABEL, "say");
+    SetStr(caption, PR_SOURCE, "say.kmt");
+    std::vector<int32_t> lefts;
+    for (int i = 0; i < 5; ++i) {
+        Frame(17);
+        lefts.push_back(caption.GetScreenLeft());
+    }
+    EXPECT_EQ(testing::GetStr(caption, PR_TEXT), "hello");
+    EXPECT_EQ(GetInt(caption, PR_FONTHEIGHT), 12);
+    // Two frames at the start, then a film frame a frame; the last stays when the film ends.
+    EXPECT_EQ(lefts, (std::vector<int32_t>{10, 10, 20, 30, 30}));
+    EXPECT_EQ(GetInt(caption, PR_PLAYING), 0);
 }
 
 TEST_F(FilmSeekTest, AButtonsHoverMotionPlaysWhileThePointerIsOnIt) {
