@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -13,9 +14,11 @@ class ITextCommands;
 class TDMediaItem;
 class THttpCompletions;
 class TKisoBaseList;
+class TKisoControl;
 class TKisoHistoryFormatManager;
 class TKisoParser;
 class TKisoReadList;
+class TMotionFilm;
 struct TTextContext;
 namespace platform {
 class IHttpClient;
@@ -45,6 +48,10 @@ struct TImageContext {
     std::function<bool(std::string_view)> file_exists;
     platform::IHttpClient* http = nullptr;
     THttpCompletions* http_done = nullptr;
+    // The film of a motion file (".kmt") that drives the control; raises EKisoError when the file
+    // cannot be read or is damaged. Without it controls play no motions.
+    std::function<std::unique_ptr<TMotionFilm>(TKisoControl& target, std::string_view name)>
+        load_motion;
 
     // The context of a base list's components; without one they show nothing and never advance.
     static void Attach(TKisoBaseList* list, TImageContext* context);
