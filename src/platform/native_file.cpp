@@ -45,6 +45,10 @@ std::unique_ptr<NativeFile> NativeFile::CreateExclusive(const std::string& path)
     return std::unique_ptr<NativeFile>(new NativeFile(fd, path));
 }
 
+std::unique_ptr<NativeFile> NativeFile::Adopt(int fd, std::string path) {
+    return std::unique_ptr<NativeFile>(new NativeFile(fd, std::move(path)));
+}
+
 NativeFile::~NativeFile() {
     ::close(fd_);
 }
@@ -79,6 +83,10 @@ void NativeFile::WriteAt(const void* data, size_t count, int64_t offset) {
         if (n < 0) throw EKisoError(Describe(path_, "cannot write"));
         done += static_cast<size_t>(n);
     }
+}
+
+void NativeFile::Sync() {
+    if (::fsync(fd_) != 0) throw EKisoError(Describe(path_, "cannot write"));
 }
 
 bool RemoveFile(const std::string& path) {

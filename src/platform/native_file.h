@@ -19,6 +19,8 @@ class NativeFile {
     // Creates a file that must not exist yet, owner-only, never through a symbolic link;
     // nullptr when it cannot be made.
     static std::unique_ptr<NativeFile> CreateExclusive(const std::string& path);
+    // Takes over an open descriptor of the file at path; it is closed with the object.
+    static std::unique_ptr<NativeFile> Adopt(int fd, std::string path);
 
     ~NativeFile();
     NativeFile(const NativeFile&) = delete;
@@ -31,6 +33,8 @@ class NativeFile {
     size_t ReadAt(void* buffer, size_t count, int64_t offset) const;
     // Writes all count bytes at offset; EKisoError naming the file on failure.
     void WriteAt(const void* data, size_t count, int64_t offset);
+    // Flushes what was written to the disk; EKisoError naming the file on failure.
+    void Sync();
 
   private:
     NativeFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
