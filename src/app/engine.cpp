@@ -14,6 +14,7 @@
 #include "history/histfuncs.h"
 #include "platform/files.h"
 #include "render/cursorfile.h"
+#include "script/savefuncs.h"
 
 namespace kiso {
 
@@ -50,6 +51,7 @@ TEngine::TEngine(TEngineEnvironment environment)
     RegisterEngineFunctions(*sys_func_man_, files_, ensure_file,
                             [this]() -> const TScreenManager* { return screen_man_.get(); });
     RegisterHistoryFunctions(*sys_func_man_, *text_history_formats_);
+    RegisterSaveFunctions(*sys_func_man_, [this] { return project_.get(); });
     RegisterDatabaseFunctions(
         *sys_func_man_, *db_man_,
         [this, ensure_file](std::string_view name) -> std::optional<std::string> {

@@ -304,12 +304,18 @@ TEST_F(EngineSavesTest, ADamagedSlotLeavesTheGameAsItWas) {
     }
 }
 
-// The slot captions come from every "GAMESAVEDATA" entry with a number, and the scripts' "save:"
-// files are there to read from the start; a loaded game runs its resume page first and goes on
-// after the save command when that page ends.
+// The slot captions come from every "GAMESAVEDATA" entry with a number, scripts read them, and
+// the scripts' "save:" files are there to read from the start; a loaded game runs its resume
+// page first and goes on after the save command when that page ends.
 TEST_F(EngineSavesTest, CaptionsScriptFilesAndTheResumePage) {
     WriteGame(R"(VarNew resumed int
 VarNew after int
+VarNew count int
+VarNew captions str
+VarNew slots int
+VarNew third str
+Calc count = ListSaveCaption(captions, slots)
+Calc third = GetSaveCaption(3)
 GameSave 3 resume="resume.ksb" target=1 caption="third"
 [nocontinue] Wait 1
 Calc after = resumed
@@ -332,6 +338,12 @@ Wait 1000000
     EXPECT_EQ(engine->Project()->SlotCaptions(),
               (std::vector<std::pair<std::string, int32_t>>{{"third", 3}}));
     EXPECT_EQ(engine->Files().ReadFile("save:NOTES.txt"), "hello");
+    // The scripts see the list; the page saves into slot 3 again in its first frame.
+    engine->Advance(15);
+    EXPECT_EQ(Int(*engine, "count"), 1);
+    EXPECT_EQ(engine->ParamMan().Find("captions")->Value()->GetStrAt(0), "third");
+    EXPECT_EQ(engine->ParamMan().Find("slots")->Value()->GetIntAt(0), 3);
+    EXPECT_EQ(engine->ParamMan().Find("third")->GetStr(), "third");
     engine->Project()->RequestLoad(3);
     engine->Advance(15);
     engine->Advance(15);
