@@ -177,24 +177,6 @@ void TSaveFile::SaveGame(TProject& project, const TSaveRequest& request) {
     }
 }
 
-bool TSaveFile::StoreScriptFile(TProject& project, std::string_view name, std::string bytes) {
-    TVrFileCollection& memory = parts_.files.Archive(0);
-    memory.DeleteEntry(name);
-    memory.AddMemoryEntry(name).content = bytes;
-    if (project.SaveFilePath().empty()) return false;
-    try {
-        TVrFileCollection archive;
-        Open(project, archive);
-        archive.DeleteEntry(name);
-        archive.AddMemoryEntry(name).content = std::move(bytes);
-        Replace(project, archive);
-        return true;
-    } catch (const EKisoError& e) {
-        Report(project, Utf8ToCp932("セーブできませんでした"), e.what());
-        return false;
-    }
-}
-
 TGameParts TSaveFile::GameParts(TProject& project) const {
     return {parts_.bases, parts_.histories, project.CallMan(), project.Params(), parts_.db};
 }

@@ -50,9 +50,6 @@ class TSaveFile : public IProjectSaves {
     void WriteStatusData(TProject& project) override;
     void SaveGame(TProject& project, const TSaveRequest& request) override;
     void LoadGame(TProject& project, int32_t slot) override;
-    // A script's file: offered as an in-memory file of that name and kept in the save file.
-    // False when the save file could not be written.
-    bool StoreScriptFile(TProject& project, std::string_view name, std::string bytes);
 
     // The dither switch of the status data, for the image cache when it is made.
     bool Dither() const { return dither_; }
