@@ -1,10 +1,12 @@
 // kisotool save-dump SAVE.dat [--slot N] [--base DIR]: the save file in words. A line per game
 // slot (its number, TAB, its caption), then for each game save a "slot N" line, a "resume PAGE
 // TARGET" line and its variables as JSON. The begun command of a saved flow keeps its state
-// inside the block, so the game's pages are read from DIR (default: the save file's folder).
+// inside the block, so the game's pages are read from DIR (default: the save file's folder), its
+// loose files and its game.dat.
 #include <cstdio>
 #include <optional>
 
+#include "app/datasources.h"
 #include "base/cp932.h"
 #include "base/errors.h"
 #include "command.h"
@@ -75,6 +77,8 @@ class TDumpPages : public IPageSource {
 void DumpSlot(int32_t slot, const std::string& name, const std::string& block,
               const std::string& base) {
     TToolScript script(base);
+    // The game's files as the player finds them there: loose files and game.dat.
+    RegisterDataSources(script.files, "", {base});
     TTextContext text;
     TKisoHistoryFormatManager histories(&text);
     TDumpHost host(script.bases);
