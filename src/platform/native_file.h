@@ -35,6 +35,10 @@ class NativeFile {
     void WriteAt(const void* data, size_t count, int64_t offset);
     // Flushes what was written to the disk; EKisoError naming the file on failure.
     void Sync();
+    // Copies count bytes of source from source_offset to offset in this file, inside the kernel
+    // where the file systems allow it. EReadError naming the source when it ends first,
+    // EKisoError naming this file when the write fails.
+    void CopyFrom(const NativeFile& source, int64_t source_offset, int64_t count, int64_t offset);
 
   private:
     NativeFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}

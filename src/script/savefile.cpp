@@ -1,5 +1,6 @@
 #include "script/savefile.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "base/cp932.h"
@@ -10,6 +11,7 @@
 #include "expr/paramhost.h"
 #include "history/histories.h"
 #include "platform/files.h"
+#include "platform/native_file.h"
 #include "script/gameblock.h"
 #include "vfs/bigstreams.h"
 
@@ -20,6 +22,39 @@ constexpr std::string_view kSlotPrefix = "GAMESAVEDATA";
 constexpr std::string_view kScriptFilePrefix = "save:";
 // Slot numbers are int32 values written in decimal.
 constexpr size_t kMaxSlotDigits = 10;
+
+// The new save file written straight into its replacement: the slots kept are copied once, from
+// the old file to the new one.
+class TReplacementStream : public TKsBigStream {
+  public:
+    explicit TReplacementStream(platform::NativeFile& file)
+        : TKsBigStream(Utf8ToCp932(file.Path())), file_(file) {}
+    int64_t Size() const override { return size_; }
+    int64_t Position() const override { return position_; }
+    void SetPosition(int64_t position) override {
+        position_ = std::clamp<int64_t>(position, 0, size_);
+    }
+    size_t Write(const void* data, size_t count) override {
+        file_.WriteAt(data, count, position_);
+        position_ += static_cast<int64_t>(count);
+        size_ = std::max(size_, position_);
+        return count;
+    }
+    size_t Read(void*, size_t) override { return 0; }
+    // The kept slots go from the old file to the new one inside the kernel.
+    void CopyFrom(TKsBigStream& source, int64_t count) override {
+        auto* file = dynamic_cast<TKsBigFileStream*>(&source);
+        if (!file || !file->CopyOut(file_, position_, count))
+            return TKsBigStream::CopyFrom(source, count);
+        position_ += count;
+        size_ = std::max(size_, position_);
+    }
+
+  private:
+    platform::NativeFile& file_;
+    int64_t size_ = 0;
+    int64_t position_ = 0;
+};
 
 bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() && SameText(text.substr(0, prefix.size()), prefix);
@@ -71,9 +106,10 @@ void TSaveFile::Open(TProject& project, TVrFileCollection& archive) {
 }
 
 void TSaveFile::Replace(TProject& project, TVrFileCollection& archive) {
-    TKsBigMemoryStream stream(Utf8ToCp932(project.SaveFilePath()));
+    platform::TFileReplacement replacement(project.SaveFilePath());
+    TReplacementStream stream(replacement.File());
     archive.WriteArchive(stream);
-    stream.SaveToFile(project.SaveFilePath());
+    replacement.Commit();
 }
 
 bool TSaveFile::PutStatus(TProject& project, TVrFileCollection& archive) {

@@ -1,4 +1,5 @@
-// Replacing a file in one step, and moving a file aside without ever replacing another.
+// Replacing a file in one step, moving a file aside without ever replacing another, and copying
+// between files.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -78,6 +79,22 @@ TEST(MoveAside, NeverReplacesAFileThatIsThereAlready) {
     EXPECT_EQ(dir.Read("save.dat.broken-2"), "second");
     EXPECT_EQ(dir.Read("save.dat.broken-3"), "third");
     EXPECT_THROW(platform::MoveAside(dir.File("missing"), ".broken"), EKisoError);
+}
+
+// A range of one file copied into another at an offset, past the first megabyte; a source that
+// ends before the range does is an error and says so.
+TEST(NativeFileCopy, CopiesTheRangeAndRefusesAShortSource) {
+    test::TempDir dir;
+    std::string bytes(3 << 20, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>(i * 7 + i / 4096);
+    dir.Write("old", bytes);
+    auto source = platform::NativeFile::OpenRead(dir.File("old"));
+    auto target = platform::NativeFile::Create(dir.File("new"));
+    target->WriteAt("head", 4, 0);
+    target->CopyFrom(*source, 1000, bytes.size() - 2000, 4);
+    EXPECT_EQ(dir.Read("new"), "head" + bytes.substr(1000, bytes.size() - 2000));
+    EXPECT_THROW(target->CopyFrom(*source, bytes.size() - 10, 20, 0), EReadError);
 }
 
 }  // namespace
