@@ -39,8 +39,9 @@ fuzz-build: deps
 # demo/play-input.txt headless and leaves screenshots of it in $(BUILD)/demo/shots/.
 DEMO_SHOTS := 70:01-title 90:02-play-button-lit 122:03-circle-to-village 190:04-story-typing \
 	206:05-page-finished 290:06-coloured-phrase 390:07-bordered-phrase 405:08-history \
-	532:09-link-lit 570:10-red-house-lit 610:11-pond-pinned 660:12-sign-post-lit \
-	688:13-fade-to-title 740:14-title-again 765:15-power-button-lit
+	460:09-choice-menu 597:10-link-lit 650:11-red-house-lit 690:12-pond-pinned \
+	740:13-sign-post-lit 768:14-fade-to-title 800:15-title-again 832:16-text-speed-raised \
+	855:17-power-button-lit
 demo: release
 	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
 		$(BUILD)/bin/kisoplayer $(BUILD)/demo/game; \

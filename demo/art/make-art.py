@@ -328,6 +328,66 @@ def waves():
         c.write_png("waves-%d.png" % (i + 1))
 
 
+# --- the title's text speed setting ------------------------------------------------------------
+
+
+SLIDER_BAR = (160, 12)  # one cell of the slider's bar: empty, then filled
+SLIDER_KNOB = 20  # a cell of the thumb and of the arrow buttons
+
+
+def slider_bar():
+    """The slider's track: a dark groove (cell 0) and the same groove filled with gold (cell 1)."""
+    w, h = SLIDER_BAR
+    c = Canvas(w * 2, h)
+    for cell, fill in enumerate((None, (rgb(0xFFE08A), rgb(0xD08A20)))):
+        groove = rounded_box(cell * w + 1, 2, cell * w + w - 1, h - 2, 4)
+        c.paint(groove, (0.05, 0.07, 0.16, 0.85))
+        if fill:
+            c.paint(rounded_box(cell * w + 2, 3, cell * w + w - 2, h - 3, 3),
+                    lambda x, y, f=fill: mix(f[0], f[1], (y - 3) / (h - 6)))
+        c.paint(lambda x, y, g=groove: abs(g(x, y) + 0.6) - 0.6, (1.0, 1.0, 1.0, 0.35))
+    c.write_png("bar.png")
+
+
+def slider_thumb():
+    """The thumb in three looks side by side: normal, under the pointer, pressed."""
+    k = SLIDER_KNOB
+    c = Canvas(k * 3, k)
+    for look, (top, low) in enumerate(((0xF4F0E8, 0xB8B0A0), (0xFFFFFF, 0xFFD66B), (0xD8C8A0, 0x907040))):
+        cx = look * k + k / 2
+        c.paint(circle(cx + 0.5, k / 2 + 1, 8.5), (0.0, 0.0, 0.0, 0.4), soft=1.5)
+        c.paint(circle(cx, k / 2, 8), lambda x, y, a=rgb(top), b=rgb(low): mix(a, b, clamp((y - 2) / 16)))
+        c.paint(ring(cx, k / 2, 7.5, 1.0), (1.0, 1.0, 1.0, 0.6))
+    c.write_png("thumb.png")
+
+
+def slider_arrows():
+    """The two arrow buttons, each in three looks: slower (left) then faster (right)."""
+    k = SLIDER_KNOB
+    c = Canvas(k * 6, k)
+    for button_index, sign in enumerate((-1, 1)):
+        for look, tint in enumerate((0x3F6FB8, 0x5A9AE8, 0x1C3A6E)):
+            left = (button_index * 3 + look) * k
+            c.paint(rounded_box(left + 1, 1, left + k - 1, k - 1, 5), rgb(tint))
+            cx, cy = left + k / 2, k / 2
+            tip = [(cx - 4, cy - 6), (cx + 5, cy), (cx - 4, cy + 6)]
+            if sign < 0:
+                tip = [(2 * cx - x, y) for x, y in reversed(tip)]
+            c.paint(convex(tip), (1.0, 1.0, 1.0))
+    c.write_png("arrows.png")
+
+
+def speed_meter():
+    """The gauge under the slider: a bright value part (cell 0) and a red loss part (cell 1),
+    eight pixels high, tiled along the gauge."""
+    w, h = 8, 8
+    c = Canvas(w * 2, h)
+    for cell, (top, low) in enumerate(((0x9AF0FF, 0x2A8AC8), (0xFF8A7A, 0xA82A22))):
+        c.paint(rounded_box(cell * w, 1, cell * w + w, h - 1, 0),
+                lambda x, y, a=rgb(top), b=rgb(low): mix(a, b, (y - 1) / (h - 2)))
+    c.write_png("meter.png")
+
+
 # --- the village map ---------------------------------------------------------------------------
 
 # Areas of the village map, in map order: (name, shape, coordinates) with inclusive edges. The
@@ -482,6 +542,10 @@ def main():
     button("quit-lit.png", rgb(0xA05A8E), rgb(0x5A2A5E), power_symbol, lit=True)
     sparkle_frames()
     waves()
+    slider_bar()
+    slider_thumb()
+    slider_arrows()
+    speed_meter()
     village()
     marker()
 

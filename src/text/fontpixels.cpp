@@ -6,6 +6,7 @@
 #include <cstring>
 #include <span>
 #include <type_traits>
+#include <utility>
 
 #include "base/cp932.h"
 #include "platform/fontbackend.h"
@@ -104,9 +105,12 @@ struct TOp {
 };
 
 struct TOps {
-    std::array<TOp, 12> op;
+    static constexpr size_t kMax = 12;
+    static constexpr size_t kMaxStamps = 2;  // the shadow's and the border's
+    std::array<TOp, kMax> op;
     int count = 0;
     int radius = 0;
+    int32_t run = 64;  // pixels composited together: what a word holds with a window each side
     bool has_bars = false;
 
     void Add(TOpKind kind, const TRect& rect, uint32_t color, uint32_t second = 0) {
@@ -136,50 +140,69 @@ TRect MakeRect(int64_t left, int64_t top, int64_t width, int64_t height) {
             SaturateToInt32(top + height)};
 }
 
+// The bits 0 .. n - 1.
+uint64_t LowBits(int64_t n) {
+    return n >= 64 ? ~uint64_t{0} : (uint64_t{1} << n) - 1;
+}
+
 }  // namespace
-
-// Where a border stamp of one radius last sets each pixel of the glyph's frame (its box grown by
-// the radius on every side) whole, which depends on the coverage alone. The glyph's box lands at
-// every offset (dx, dy) of the radius but (0, 0), dy outer and dx inner, both from -r to r, so
-// frame pixel (cx, cy) takes coverage (cx - dx, cy - dy) from each: offset row dy reads box row
-// cy - dy, and within it window bit j (column cx - r + j) is offset dx = r - j, so high bits come
-// first. A coverage of 255 sets the pixel whole: only the steps after the last one matter, and
-// after it m stays 255 and the over rule is a plain mix by k.
-struct TStampPlan {
-    static constexpr int8_t kNoRow = 127;
-    int radius = -1;
-    int32_t frame_width = 0;
-    // Per frame pixel: the offset row of the last full coverage (kNoRow: none) and its window
-    // bit, and whether any coverage reaches the pixel at all.
-    std::vector<int8_t> last_row;
-    std::vector<int8_t> last_bit;
-    std::vector<uint8_t> reached;
-
-    size_t Index(int32_t cx, int32_t cy) const {
-        return static_cast<size_t>(cy + radius) * static_cast<size_t>(frame_width) +
-               static_cast<size_t>(cx + radius);
-    }
-};
 
 // The coverage in the forms compositing reads it, and the last composite drawn on clean ground.
 struct TGlyphDrawCache {
-    // Bit rows keep this many zero bits before column 0, and room after the last column, so that
-    // windows and neighbourhoods of up to kMaxBorder columns either side never leave them.
-    static constexpr int kPadBits = 64;
+    // Rows of bits, bit c of word c / 64 of a row standing for column c.
+    struct TBitRows {
+        int32_t words = 0;  // a row
+        std::vector<uint64_t> bits;
+
+        void Clear(int32_t rows, int32_t columns) {
+            words = (columns + 63) / 64;
+            bits.assign(static_cast<size_t>(words) * static_cast<size_t>(rows), 0);
+        }
+        uint64_t* Row(int64_t y) { return bits.data() + y * words; }
+        const uint64_t* Row(int64_t y) const { return bits.data() + y * words; }
+        void Set(int64_t y, int32_t x) { Row(y)[x >> 6] |= uint64_t{1} << (x & 63); }
+        // Columns first .. first + 63 of row y, wherever they fall; 0 beyond the row.
+        uint64_t Run(int64_t y, int64_t first) const {
+            const uint64_t* row = Row(y);
+            if (words == 1) {  // most glyphs
+                if (first <= -64 || first >= 64) return 0;
+                return first >= 0 ? row[0] >> first : row[0] << -first;
+            }
+            const auto word = [&](int64_t i) { return i >= 0 && i < words ? row[i] : 0; };
+            const int64_t at = first >> 6;
+            const int shift = static_cast<int>(first & 63);
+            if (shift == 0) return word(at);
+            return word(at) >> shift | word(at + 1) << (64 - shift);
+        }
+        // Sets bit c + j of each row of `to` for each bit c of the same row here (j < 64).
+        void ShiftInto(TBitRows& to, int rows, int j) const {
+            for (int64_t y = 0; y < rows; ++y) {
+                const uint64_t* from = Row(y);
+                uint64_t* row = to.Row(y);
+                for (int32_t i = 0; i < to.words; ++i) {
+                    if (i < words) row[i] |= from[i] << j;
+                    if (j != 0 && i >= 1 && i - 1 < words) row[i] |= from[i - 1] >> (64 - j);
+                }
+            }
+        }
+    };
 
     const TDIBX* source = nullptr;
     int32_t width = 0;
     int32_t rows = 0;
     std::vector<uint8_t> coverage;  // top-down, `width` bytes a row
-    int32_t words = 0;              // of a bit row
-    std::vector<uint64_t> full;     // coverage 255
-    std::vector<uint64_t> partial;  // coverage 1-254
-    TStampPlan plan;                // for the border radius last used
+    TBitRows full;                  // coverage 255
+    TBitRows partial;               // coverage 1-254
+    // For the border radius r last used: bit c of a row is set when the row holds a full (partial)
+    // coverage in one of the columns c - r + 1 .. c, half a stamp's window ending there.
+    int radius = -1;
+    TBitRows full_half, partial_half;
 
     // What a glyph drawn without bars leaves on pixels whose mask was 0, which is then the same
-    // whatever the colour there was (mask 0: the pixel stays as it was), and which pixels it sets
-    // whole whatever they held. Pages are drawn on cleared surfaces, so most pixels of a redraw
-    // come from here.
+    // whatever the colour there was (mask 0: the pixel stays as it was). Pages are drawn on
+    // cleared surfaces, so most pixels of a redraw come from here. Its mask is 255 exactly where
+    // a step sets the pixel whole whatever it held: every such step leaves 255, and the over rule
+    // with a partial coverage never reaches 255 from below.
     struct TKey {
         int bits = 0;
         int32_t border = 0;
@@ -192,123 +215,52 @@ struct TGlyphDrawCache {
     int32_t composite_width = 0;
     std::vector<uint32_t> composite_color;
     std::vector<uint8_t> composite_mask;
-    std::vector<uint8_t> composite_whole;
+    // The steps of the composite's pixels it does not set whole, each recorded when first
+    // drawn onto a pixel holding something (they then run on it): by pixel, where its steps
+    // begin in `steps` and how many there are; a step is its index and its coverage there.
+    struct TPixelSteps {
+        uint32_t pixel = 0;
+        uint32_t first = 0;
+        uint32_t count = 0;
+    };
+    std::vector<TPixelSteps> pixel_steps;
+    std::vector<uint16_t> steps;
 
-    uint8_t At(int32_t x, int32_t y) const {
-        return coverage[static_cast<size_t>(y) * static_cast<size_t>(width) +
-                        static_cast<size_t>(x)];
-    }
-    uint8_t CoverageIn(const TRect& box, int32_t x, int32_t y) const {
-        if (!Contains(box, x, y)) return 0;
-        return At(x - box.Left, y - box.Top);
-    }
-    const uint64_t* Row(const std::vector<uint64_t>& bits, int32_t y) const {
-        return bits.data() + static_cast<size_t>(y) * static_cast<size_t>(words);
-    }
-
-    // Bits first .. first + len - 1 (len <= 63) of a bit row.
-    static uint64_t Window(const uint64_t* row, int32_t first, int len) {
-        const int bit = first + kPadBits;
-        const int shift = bit & 63;
-        const uint64_t* word = row + (bit >> 6);
-        uint64_t v = word[0] >> shift;
-        if (shift != 0) v |= word[1] << (64 - shift);
-        return v & ((uint64_t{1} << len) - 1);
-    }
-    static bool Bit(const uint64_t* row, int32_t col) {
-        const int bit = col + kPadBits;
-        return (row[bit >> 6] >> (bit & 63) & 1) != 0;
-    }
+    uint8_t At(int64_t x, int64_t y) const { return coverage[static_cast<size_t>(y * width + x)]; }
 
     void Make(const TDIBX& bitmap) {
         source = &bitmap;
         width = bitmap.GetBitCount() == 8 ? bitmap.Width() : 0;
         rows = width > 0 ? bitmap.Height() : 0;
-        plan.radius = -1;
+        radius = -1;
         composite_made = false;
-        words = (width + 2 * kPadBits + 63) / 64 + 1;
+        pixel_steps.clear();
+        steps.clear();
         coverage.assign(static_cast<size_t>(width) * static_cast<size_t>(rows), 0);
-        full.assign(static_cast<size_t>(words) * static_cast<size_t>(rows), 0);
-        partial.assign(full.size(), 0);
+        full.Clear(rows, width);
+        partial.Clear(rows, width);
         for (int32_t y = 0; y < rows; ++y) {
             const uint8_t* row = bitmap.Surface().Row(y);
             std::memcpy(coverage.data() + static_cast<size_t>(y) * static_cast<size_t>(width), row,
                         static_cast<size_t>(width));
             for (int32_t x = 0; x < width; ++x) {
-                if (row[x] == 0) continue;
-                auto& bits = row[x] == 255 ? full : partial;
-                const int bit = x + kPadBits;
-                bits[static_cast<size_t>(y) * static_cast<size_t>(words) +
-                     static_cast<size_t>(bit >> 6)] |= uint64_t{1} << (bit & 63);
+                if (row[x] == 255) {
+                    full.Set(y, x);
+                } else if (row[x] != 0) {
+                    partial.Set(y, x);
+                }
             }
         }
     }
 
-    // Row by row, for every frame pixel at once: the last offset row holding a full coverage
-    // (scanning from the end), and whether any coverage is near.
-    void PreparePlan(int r) {
-        if (plan.radius == r) return;
-        std::vector<uint64_t> near_full, near_full_side, near_partial, near_partial_side;
-        Near(full, r, near_full, near_full_side);
-        Near(partial, r, near_partial, near_partial_side);
-        const int32_t fw = width + 2 * r, fh = rows + 2 * r;
-        const size_t pixels = static_cast<size_t>(fw) * static_cast<size_t>(fh);
-        plan.radius = r;
-        plan.frame_width = fw;
-        plan.last_row.assign(pixels, TStampPlan::kNoRow);
-        plan.last_bit.assign(pixels, 0);
-        plan.reached.assign(pixels, 0);
-        std::vector<uint64_t> unresolved(static_cast<size_t>(words)), any(unresolved.size());
-        const int len = 2 * r + 1;
-        for (int32_t cy = -r; cy < rows + r; ++cy) {
-            const size_t line = plan.Index(-r, cy);
-            std::fill(unresolved.begin(), unresolved.end(), ~uint64_t{0});
-            std::fill(any.begin(), any.end(), 0);
-            for (int dy = r; dy >= -r; --dy) {
-                const int32_t by = cy - dy;
-                if (by < 0 || by >= rows) continue;
-                const uint64_t* f = Row(dy == 0 ? near_full_side : near_full, by);
-                const uint64_t* p = Row(dy == 0 ? near_partial_side : near_partial, by);
-                for (size_t i = 0; i < unresolved.size(); ++i) {
-                    for (uint64_t found = f[i] & unresolved[i]; found != 0; found &= found - 1) {
-                        const int32_t cx =
-                            static_cast<int32_t>(i) * 64 + std::countr_zero(found) - kPadBits;
-                        uint64_t window = Window(Row(full, by), cx - r, len);
-                        if (dy == 0) window &= ~(uint64_t{1} << r);
-                        plan.last_row[line + static_cast<size_t>(cx + r)] = static_cast<int8_t>(dy);
-                        plan.last_bit[line + static_cast<size_t>(cx + r)] =
-                            static_cast<int8_t>(std::countr_zero(window));
-                    }
-                    unresolved[i] &= ~f[i];
-                    any[i] |= f[i] | p[i];
-                }
-            }
-            for (int32_t cx = -r; cx < width + r; ++cx)
-                plan.reached[line + static_cast<size_t>(cx + r)] = Bit(any.data(), cx) ? 1 : 0;
-        }
-    }
-
-    // Bit c of a row of `to` is set when the row of `from` has a bit within r columns of c; `side`
-    // leaves column c itself out.
-    void Near(const std::vector<uint64_t>& from, int r, std::vector<uint64_t>& to,
-              std::vector<uint64_t>& side) const {
-        to.assign(from.size(), 0);
-        side.assign(from.size(), 0);
-        for (size_t y = 0; y < static_cast<size_t>(rows); ++y) {
-            const uint64_t* src = from.data() + y * static_cast<size_t>(words);
-            uint64_t* all = to.data() + y * static_cast<size_t>(words);
-            uint64_t* aside = side.data() + y * static_cast<size_t>(words);
-            for (int k = 1; k <= r; ++k) {
-                for (int32_t i = 0; i < words; ++i) {
-                    // Bit c takes bits c + k and c - k.
-                    uint64_t v = src[i] >> k | src[i] << k;
-                    if (i + 1 < words) v |= src[i + 1] << (64 - k);
-                    if (i > 0) v |= src[i - 1] >> (64 - k);
-                    aside[i] |= v;
-                }
-            }
-            for (int32_t i = 0; i < words; ++i)
-                all[i] = aside[i] | src[i];
+    void PrepareStamp(int r) {
+        if (radius == r) return;
+        radius = r;
+        for (auto [from, half] :
+             {std::pair{&full, &full_half}, std::pair{&partial, &partial_half}}) {
+            half->Clear(rows, width + r - 1);
+            for (int j = 0; j < r; ++j)
+                from->ShiftInto(*half, rows, j);
         }
     }
 };
@@ -333,119 +285,251 @@ inline void Over(uint32_t& c, uint32_t& m, uint32_t x, uint32_t k) {
     }
 }
 
-// The plan's entry for a pixel of a stamp whose box lands at `box`, or none out of its reach.
-const TStampPlan* StampAt(const TDrawCache& g, const TRect& box, int32_t x, int32_t y,
-                          size_t& index) {
-    const int r = g.plan.radius;
-    const int32_t cx = x - box.Left, cy = y - box.Top;
-    if (cx < -r || cy < -r || cx >= g.width + r || cy >= g.rows + r) return nullptr;
-    index = g.plan.Index(cx, cy);
-    return g.plan.reached[index] != 0 ? &g.plan : nullptr;
-}
+// The pixels of a run that a step reaches, and those it sets whole whatever they held.
+struct TReach {
+    uint64_t any = 0;
+    uint64_t whole = 0;
+};
 
-// Applies the partial coverages of offset row dy at frame pixel (cx, cy) among the window bits
-// `select`, in stamp order.
-template <class Apply>
-void ForPartials(const TDrawCache& g, int32_t cx, int32_t cy, int dy, uint64_t select,
-                 Apply apply) {
-    const int r = g.plan.radius;
-    const int32_t by = cy - dy;
-    if (by < 0 || by >= g.rows) return;
-    uint64_t p = TDrawCache::Window(g.Row(g.partial, by), cx - r, 2 * r + 1) & select;
-    if (dy == 0) p &= ~(uint64_t{1} << r);
-    while (p != 0) {
-        const int j = 63 - std::countl_zero(p);
-        p &= ~(uint64_t{1} << j);
-        apply(g.At(cx - r + j, by));
+// A border stamp of radius r lands the glyph's box at every offset (dx, dy) but (0, 0), dy outer
+// and dx inner, both from -r to r, so a pixel takes coverage (x - dx, y - dy) of the box from
+// each: box rows y + r up to y - r, each from column x + r leftwards. A coverage of 255 sets the
+// pixel whole, so only the last one and the steps after it show: the last one lies in the topmost
+// box row holding one, leftmost in it, and after it m stays 255 and the over rule is a plain mix
+// by k.
+//
+// For a run of pixels along a row (at most 64 - 2r of them), the box rows within reach: row q is
+// box row top + q, and its bits are the columns from the run's first column less r, so that a
+// pixel's window of 2r + 1 columns is a shift away.
+struct TStampRows {
+    static constexpr size_t kRows = 2 * TFontPixel::kMaxBorder + 1;
+
+    // A box row as the runs of a row read it (its full and partial coverages, and its half
+    // windows), kept for the next rows, whose stamps reach it again.
+    struct TBoxRow {
+        int64_t row = -1, first = 0;
+        uint64_t full = 0, partial = 0, full_half = 0, partial_half = 0;
+    };
+    std::array<TBoxRow, 64> cache;
+
+    int count = 0;
+    std::array<uint64_t, kRows> full;
+    std::array<uint64_t, kRows> partial;
+    // The window bits each row takes: the pixels' own row leaves out the middle one, the pixel
+    // itself.
+    std::array<uint64_t, kRows> window;
+    // The pixels whose window of the row holds a full or a partial coverage.
+    std::array<uint64_t, kRows> full_near;
+    std::array<uint64_t, kRows> partial_near;
+    std::array<int64_t, kRows> coverage_at;  // where column 0 of the row's bits would be
+    TReach reach;
+
+    const TBoxRow& BoxRow(const TDrawCache& g, int64_t row, int64_t first) {
+        TBoxRow& box_row = cache[static_cast<size_t>(row & 63)];
+        if (box_row.row != row || box_row.first != first) {
+            const int64_t half_first = first + g.radius - 1;
+            box_row = {row,
+                       first,
+                       g.full.Run(row, first),
+                       g.partial.Run(row, first),
+                       g.full_half.Run(row, half_first),
+                       g.partial_half.Run(row, half_first)};
+        }
+        return box_row;
+    }
+
+    void Read(const TDrawCache& g, const TRect& box, int32_t y, int32_t x0) {
+        const int r = g.radius;
+        const int64_t row = int64_t{y} - box.Top, first = int64_t{x0} - box.Left - r;
+        const int64_t top = std::max<int64_t>(row - r, 0);
+        count = static_cast<int>(
+            std::clamp<int64_t>(std::min<int64_t>(row + r, g.rows - 1) - top + 1, 0, 2 * r + 1));
+        reach = {};
+        for (int q = 0; q < count; ++q) {
+            const auto i = static_cast<size_t>(q);
+            const TBoxRow& box_row = BoxRow(g, top + q, first);
+            full[i] = box_row.full;
+            partial[i] = box_row.partial;
+            // A window: half of it, its middle column, the other half.
+            const bool own = top + q == row;
+            const auto near = [&](uint64_t half, uint64_t bits) {
+                return half | (own ? 0 : bits >> r) | half >> (r + 1);
+            };
+            full_near[i] = near(box_row.full_half, box_row.full);
+            partial_near[i] = near(box_row.partial_half, box_row.partial);
+            window[i] = LowBits(2 * r + 1) & ~(own ? uint64_t{1} << r : 0);
+            coverage_at[i] = (top + q) * g.width + first;
+            reach.whole |= full_near[i];
+            reach.any |= full_near[i] | partial_near[i];
+        }
+    }
+};
+
+// Stamps the pixels `todo` of a run: box rows from the bottom up, each pixel from its last full
+// coverage on, or from the first step when it has none.
+template <class Px, class TColor>
+void StampRun(const TDrawCache& g, const TStampRows& rows, uint32_t color, uint64_t todo,
+              TColor* colors, uint8_t* masks) {
+    // The pixels whose last full coverage lies in row q.
+    std::array<uint64_t, TStampRows::kRows> last;
+    uint64_t placed = 0;
+    for (size_t q = 0; q < static_cast<size_t>(rows.count); ++q) {
+        last[q] = rows.full_near[q] & todo & ~placed;
+        placed |= last[q];
+    }
+    // The partial coverages of row q in pixel p's window among the bits `select`, in stamp order.
+    const auto partials = [&](size_t q, int p, uint64_t select, auto apply) {
+        for (uint64_t bits = rows.partial[q] >> p & rows.window[q] & select; bits != 0;) {
+            const int j = 63 - std::countl_zero(bits);
+            bits &= ~(uint64_t{1} << j);
+            apply(g.coverage[static_cast<size_t>(rows.coverage_at[q] + p + j)]);
+        }
+    };
+    uint64_t mixing = 0;
+    const uint64_t over = todo & ~placed;
+    const uint32_t first_mix = Px::Mix(color, color, 0);
+    for (size_t q = static_cast<size_t>(rows.count); q-- > 0;) {
+        for (uint64_t bits = last[q]; bits != 0; bits &= bits - 1) {
+            const int p = std::countr_zero(bits);
+            // The first mix after the full coverage gives the same whatever k is.
+            const uint64_t fulls = rows.full[q] >> p & rows.window[q];
+            uint64_t after =
+                rows.partial[q] >> p & rows.window[q] & LowBits(std::countr_zero(fulls));
+            uint32_t c = color;
+            if (after != 0) {
+                c = first_mix;
+                after &= ~(uint64_t{1} << (63 - std::countl_zero(after)));
+                partials(q, p, after, [&](uint32_t k) { c = Px::Mix(c, color, k); });
+            }
+            colors[p] = static_cast<TColor>(c);
+            masks[p] = 255;
+        }
+        for (uint64_t bits = mixing & rows.partial_near[q]; bits != 0; bits &= bits - 1) {
+            const int p = std::countr_zero(bits);
+            uint32_t c = colors[p];
+            partials(q, p, ~uint64_t{0}, [&](uint32_t k) { c = Px::Mix(c, color, k); });
+            colors[p] = static_cast<TColor>(c);
+        }
+        for (uint64_t bits = over & rows.partial_near[q]; bits != 0; bits &= bits - 1) {
+            const int p = std::countr_zero(bits);
+            uint32_t c = colors[p] & Px::kColorBits, m = masks[p];
+            partials(q, p, ~uint64_t{0}, [&](uint32_t k) {
+                // Over an empty pixel: t is 255, so the colour is that of the first mix.
+                if (m == 0) {
+                    m = k;
+                    c = first_mix;
+                } else {
+                    OverPartial<Px>(c, m, color, k);
+                }
+            });
+            colors[p] = static_cast<TColor>(c);
+            masks[p] = static_cast<uint8_t>(m);
+        }
+        mixing |= last[q];
     }
 }
 
+// A bar's pixels in the run of row y from x0.
+uint64_t BarRun(const TRect& bar, int32_t y, int32_t x0) {
+    if (y < bar.Top || y >= bar.Bottom) return 0;
+    const int64_t from = std::max<int64_t>(bar.Left, x0) - x0;
+    const int64_t to = std::min<int64_t>(bar.Right, int64_t{x0} + 64) - x0;
+    return from < to ? LowBits(to) & ~LowBits(from) : 0;
+}
+
+// What a step other than a stamp reaches in the run of row y from x0.
+TReach ReachOf(const TDrawCache& g, const TOp& op, int32_t y, int32_t x0) {
+    if (op.kind == TOpKind::Bar) {
+        const uint64_t bar = BarRun(op.rect, y, x0);
+        return {bar, bar};
+    }
+    if (op.kind == TOpKind::MaskBar) return {BarRun(op.rect, y, x0), 0};
+    const int64_t by = int64_t{y} - op.rect.Top;
+    if (by < 0 || by >= g.rows) return {};
+    const int64_t first = int64_t{x0} - op.rect.Left;
+    const uint64_t full = g.full.Run(by, first);
+    const uint64_t any = full | g.partial.Run(by, first);
+    return {any, op.kind == TOpKind::TwoColour ? any : full};
+}
+
+// Runs a step on a pixel where the glyph's coverage is k (of a stamp: one of its coverages).
 template <class Px>
-void Stamp(const TDrawCache& g, const TRect& box, int32_t x, int32_t y, uint32_t color, uint32_t& c,
-           uint32_t& m) {
-    size_t index = 0;
-    const TStampPlan* plan = StampAt(g, box, x, y, index);
-    if (!plan) return;
-    const int r = plan->radius;
-    const int32_t cx = x - box.Left, cy = y - box.Top;
-    const int last = plan->last_row[index];
-    if (last != TStampPlan::kNoRow) {
-        c = color;
-        m = 255;
-        const auto mix = [&](uint32_t k) { c = Px::Mix(c, color, k); };
-        ForPartials(g, cx, cy, last, (uint64_t{1} << plan->last_bit[index]) - 1, mix);
-        for (int dy = last + 1; dy <= r; ++dy)
-            ForPartials(g, cx, cy, dy, ~uint64_t{0}, mix);
-    } else {
-        const auto over = [&](uint32_t k) { OverPartial<Px>(c, m, color, k); };
-        for (int dy = -r; dy <= r; ++dy)
-            ForPartials(g, cx, cy, dy, ~uint64_t{0}, over);
-    }
-}
-
-// Whether a step sets the pixel whole, whatever it held.
-bool SetsWhole(const TDrawCache& g, const TOp& op, int32_t x, int32_t y) {
+void Step(const TOp& op, uint32_t k, uint32_t& c, uint32_t& m) {
     switch (op.kind) {
         case TOpKind::Bar:
-            return Contains(op.rect, x, y);
-        case TOpKind::Stamp: {
-            size_t index = 0;
-            const TStampPlan* plan = StampAt(g, op.rect, x, y, index);
-            return plan && plan->last_row[index] != TStampPlan::kNoRow;
-        }
-        case TOpKind::SolidMax:
-        case TOpKind::Over:
-            return g.CoverageIn(op.rect, x, y) == 255;
-        case TOpKind::TwoColour:
-            return g.CoverageIn(op.rect, x, y) != 0;
+            c = op.color;
+            m = 255;
+            break;
         case TOpKind::MaskBar:
+            m = 255;
+            break;
+        case TOpKind::Stamp:
+        case TOpKind::Over:
+            Over<Px>(c, m, op.color, k);
+            break;
+        case TOpKind::SolidMax:
+            if (k != 0) {
+                c = op.color;
+                m = std::max(m, k);
+            }
+            break;
+        case TOpKind::TwoColour:
+            if (k != 0) {
+                m = 255;
+                c = k == 255 ? op.color : Px::Mix(op.second, op.color, k);
+            }
             break;
     }
-    return false;
 }
 
-// Runs the steps on one pixel; true when the result does not depend on what the pixel held.
-template <class Px>
-bool ApplyOps(const TDrawCache& g, const TOps& ops, int32_t x, int32_t y, uint32_t& c,
-              uint32_t& m) {
-    // Nothing before the last step that sets the pixel whole shows: start there.
-    int first = ops.count - 1;
-    while (first >= 0 && !SetsWhole(g, ops.op[static_cast<size_t>(first)], x, y))
-        --first;
-    const bool whole = first >= 0;
-    for (int i = std::max(first, 0); i < ops.count; ++i) {
-        const TOp& op = ops.op[static_cast<size_t>(i)];
-        switch (op.kind) {
-            case TOpKind::Bar:
-                if (Contains(op.rect, x, y)) {
-                    c = op.color;
-                    m = 255;
-                }
-                break;
-            case TOpKind::MaskBar:
-                if (Contains(op.rect, x, y)) m = 255;
-                break;
-            case TOpKind::Stamp:
-                Stamp<Px>(g, op.rect, x, y, op.color, c, m);
-                break;
-            case TOpKind::SolidMax:
-                if (const uint32_t k = g.CoverageIn(op.rect, x, y); k != 0) {
-                    c = op.color;
-                    m = std::max(m, k);
-                }
-                break;
-            case TOpKind::Over:
-                Over<Px>(c, m, op.color, g.CoverageIn(op.rect, x, y));
-                break;
-            case TOpKind::TwoColour:
-                if (const uint32_t k = g.CoverageIn(op.rect, x, y); k != 0) {
-                    m = 255;
-                    c = k == 255 ? op.color : Px::Mix(op.second, op.color, k);
-                }
-                break;
+// The box rows of each stamp of a glyph's steps, in order.
+using TStamps = std::array<TStampRows, TOps::kMaxStamps>;
+
+// Runs the steps on the pixels `select` of the run of row y from x0, whose colours and masks are
+// `colors` and `masks`. Nothing before the last step that sets a pixel whole shows, so each pixel
+// starts there.
+template <class Px, class TColor>
+void RunSteps(const TDrawCache& g, const TOps& ops, TStamps& stamp_rows, int32_t y, int32_t x0,
+              uint64_t select, TColor* colors, uint8_t* masks) {
+    std::array<TReach, TOps::kMax> reach;
+    std::array<const TStampRows*, TOps::kMax> rows_of{};
+    size_t stamps = 0;
+    for (size_t s = 0; s < static_cast<size_t>(ops.count); ++s) {
+        const TOp& op = ops.op[s];
+        if (op.kind == TOpKind::Stamp) {
+            TStampRows& rows = stamp_rows[stamps++];
+            rows.Read(g, op.rect, y, x0);
+            reach[s] = rows.reach;
+            rows_of[s] = &rows;
+        } else {
+            reach[s] = ReachOf(g, op, y, x0);
         }
     }
-    return whole;
+    std::array<uint64_t, TOps::kMax> starts{};
+    uint64_t from_first = select;
+    for (size_t s = static_cast<size_t>(ops.count); s-- > 0;) {
+        starts[s] = from_first & reach[s].whole;
+        from_first &= ~reach[s].whole;
+    }
+    uint64_t running = from_first;
+    for (size_t s = 0; s < static_cast<size_t>(ops.count); ++s) {
+        running |= starts[s];
+        const uint64_t todo = running & reach[s].any;
+        if (rows_of[s]) {
+            StampRun<Px>(g, *rows_of[s], ops.op[s].color, todo, colors, masks);
+            continue;
+        }
+        const TOp& op = ops.op[s];
+        for (uint64_t bits = todo; bits != 0; bits &= bits - 1) {
+            const int i = std::countr_zero(bits);
+            uint32_t c = colors[i] & Px::kColorBits, m = masks[i];
+            const bool bar = op.kind == TOpKind::Bar || op.kind == TOpKind::MaskBar;
+            Step<Px>(op, bar ? 0 : g.At(int64_t{x0} + i - op.rect.Left, int64_t{y} - op.rect.Top),
+                     c, m);
+            colors[i] = static_cast<TColor>(c);
+            masks[i] = static_cast<uint8_t>(m);
+        }
+    }
 }
 
 template <class Px>
@@ -454,27 +538,83 @@ void MakeComposite(TDrawCache& g, const TOps& ops, const TRect& area) {
     g.composite_width = w;
     g.composite_color.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
     g.composite_mask.assign(g.composite_color.size(), 0);
-    g.composite_whole.assign(g.composite_color.size(), 0);
-    size_t i = 0;
-    for (int32_t y = area.Top; y < area.Bottom; ++y) {
-        for (int32_t x = area.Left; x < area.Right; ++x, ++i) {
-            uint32_t c = 0, m = 0;
-            g.composite_whole[i] = ApplyOps<Px>(g, ops, x, y, c, m);
-            g.composite_color[i] = c;
-            g.composite_mask[i] = static_cast<uint8_t>(m);
+    g.pixel_steps.clear();
+    g.steps.clear();
+    size_t line = 0;
+    TStamps stamps;
+    for (int32_t y = area.Top; y < area.Bottom; ++y, line += static_cast<size_t>(w)) {
+        for (int32_t x0 = area.Left; x0 < area.Right; x0 += ops.run) {
+            const size_t at = line + static_cast<size_t>(x0 - area.Left);
+            RunSteps<Px>(g, ops, stamps, y, x0, LowBits(std::min(area.Right - x0, ops.run)),
+                         &g.composite_color[at], &g.composite_mask[at]);
         }
+    }
+}
+
+// Records the steps that reach a pixel none of them sets whole, as a composite marks it: within
+// reach of a stamp every coverage is then partial, each a step of its own.
+void RecordPartialSteps(const TDrawCache& g, const TOps& ops, int32_t x, int32_t y,
+                        std::vector<uint16_t>& steps) {
+    const int r = g.radius;
+    for (int i = 0; i < ops.count; ++i) {
+        const TOp& op = ops.op[static_cast<size_t>(i)];
+        const auto record = [&](uint32_t k) { steps.push_back(static_cast<uint16_t>(i << 8 | k)); };
+        const int64_t cx = int64_t{x} - op.rect.Left, cy = int64_t{y} - op.rect.Top;
+        if (op.kind == TOpKind::Bar || op.kind == TOpKind::MaskBar) {
+            if (Contains(op.rect, x, y)) record(0);
+        } else if (op.kind != TOpKind::Stamp) {
+            if (Contains(op.rect, x, y) && g.At(cx, cy) != 0) record(g.At(cx, cy));
+        } else {
+            // Box rows from the bottom up, each from the right.
+            for (int64_t by = std::min<int64_t>(cy + r, g.rows - 1);
+                 by >= std::max<int64_t>(cy - r, 0); --by) {
+                uint64_t bits = g.partial.Run(by, cx - r) & LowBits(2 * r + 1);
+                if (by == cy) bits &= ~(uint64_t{1} << r);
+                for (; bits != 0; bits &= ~(uint64_t{1} << (63 - std::countl_zero(bits))))
+                    record(g.At(cx - r + 63 - std::countl_zero(bits), by));
+            }
+        }
+    }
+}
+
+// Runs the steps of composite pixel `pixel` (at x, y), which none of them sets whole. A page's
+// glyphs overlap their neighbours at the same pixels each time it is drawn, so they are kept,
+// within bounds: a glyph drawn over a full surface would otherwise keep them all.
+template <class Px>
+void RunPartialSteps(TDrawCache& g, const TOps& ops, uint32_t pixel, int32_t x, int32_t y,
+                     uint32_t& c, uint32_t& m) {
+    constexpr size_t kMaxPixels = 1024, kMaxSteps = size_t{1} << 16;
+    auto at =
+        std::lower_bound(g.pixel_steps.begin(), g.pixel_steps.end(), pixel,
+                         [](const TDrawCache::TPixelSteps& p, uint32_t i) { return p.pixel < i; });
+    TDrawCache::TPixelSteps steps;
+    if (at != g.pixel_steps.end() && at->pixel == pixel) {
+        steps = *at;
+    } else {
+        steps.pixel = pixel;
+        steps.first = static_cast<uint32_t>(g.steps.size());
+        RecordPartialSteps(g, ops, x, y, g.steps);
+        steps.count = static_cast<uint32_t>(g.steps.size()) - steps.first;
+    }
+    for (uint32_t i = steps.first; i < steps.first + steps.count; ++i)
+        Step<Px>(ops.op[g.steps[i] >> 8], g.steps[i] & 0xFF, c, m);
+    if (at != g.pixel_steps.end() && at->pixel == pixel) return;
+    if (g.pixel_steps.size() < kMaxPixels && g.steps.size() <= kMaxSteps) {
+        g.pixel_steps.insert(at, steps);
+    } else {
+        g.steps.resize(steps.first);
     }
 }
 
 template <class Px>
 using TStored = std::conditional_t<Px::kBytes == 4, uint32_t, uint16_t>;
 
-// Runs the steps on every pixel of `region`. With the composite (made for `area`), pixels it
-// does not touch are left alone (no step reaches them, whatever they hold), and pixels whose
-// mask is 0 or which the glyph sets whole take it; the steps run on the others only.
+// Draws from the composite (made for `area`) onto `region`. A pixel it does not touch is left
+// alone (no step reaches it, whatever it holds); one it sets whole, or whose mask is 0, takes
+// it; the steps run on the others.
 template <class Px>
-void Compose(TCustomDIBX& color, TCustomDIBX& mask, const TRect& region, const TDrawCache& g,
-             const TOps& ops, const TRect& area, bool use_composite) {
+void ComposeFromComposite(TCustomDIBX& color, TCustomDIBX& mask, const TRect& region, TDrawCache& g,
+                          const TOps& ops, const TRect& area) {
     uint8_t* color_origin = color.LockPixels(region.Left, region.Top);
     uint8_t* mask_origin = mask.LockPixels(region.Left, region.Top);
     if (!color_origin || !mask_origin) return;
@@ -484,31 +624,65 @@ void Compose(TCustomDIBX& color, TCustomDIBX& mask, const TRect& region, const T
         auto* pixels =
             reinterpret_cast<TStored<Px>*>(color_origin + (y - region.Top) * color_pitch);
         uint8_t* masks = mask_origin + (y - region.Top) * mask_pitch;
-        const auto steps = [&](int32_t i) {
-            uint32_t c = pixels[i] & Px::kColorBits, m = masks[i];
-            ApplyOps<Px>(g, ops, region.Left + i, y, c, m);
-            pixels[i] = static_cast<TStored<Px>>(c);
-            masks[i] = static_cast<uint8_t>(m);
-        };
-        if (!use_composite) {
-            for (int32_t i = 0; i < n; ++i)
-                steps(i);
-            continue;
-        }
         const size_t line =
             static_cast<size_t>(y - area.Top) * static_cast<size_t>(g.composite_width) +
             static_cast<size_t>(region.Left - area.Left);
         const uint32_t* colors = &g.composite_color[line];
         const uint8_t* composite_masks = &g.composite_mask[line];
-        const uint8_t* whole = &g.composite_whole[line];
-        for (int32_t i = 0; i < n; ++i) {
-            if (composite_masks[i] == 0) continue;
-            if (masks[i] == 0 || whole[i] != 0) {
+        const auto draw = [&](int32_t i) {
+            if (composite_masks[i] == 0) return;
+            if (masks[i] == 0 || composite_masks[i] == 255) {
                 pixels[i] = static_cast<TStored<Px>>(colors[i]);
                 masks[i] = composite_masks[i];
-            } else {
-                steps(i);
+                return;
             }
+            uint32_t c = pixels[i] & Px::kColorBits, m = masks[i];
+            RunPartialSteps<Px>(g, ops, static_cast<uint32_t>(line + static_cast<size_t>(i)),
+                                region.Left + i, y, c, m);
+            pixels[i] = static_cast<TStored<Px>>(c);
+            masks[i] = static_cast<uint8_t>(m);
+        };
+        int32_t i = 0;
+        for (; i + 8 <= n; i += 8) {
+            // Most often the surface holds none of the eight: each takes the composite where it
+            // touches it (the masks of the others stay 0).
+            uint64_t held = 0;
+            std::memcpy(&held, masks + i, 8);
+            if (held != 0) {
+                for (int32_t j = i; j < i + 8; ++j)
+                    draw(j);
+                continue;
+            }
+            std::memcpy(masks + i, composite_masks + i, 8);
+            for (int32_t j = i; j < i + 8; ++j) {
+                pixels[j] =
+                    composite_masks[j] != 0 ? static_cast<TStored<Px>>(colors[j]) : pixels[j];
+            }
+        }
+        for (; i < n; ++i)
+            draw(i);
+    }
+    color.UnlockPixels();
+    mask.UnlockPixels();
+}
+
+// Runs the steps on every pixel of `region`.
+template <class Px>
+void Compose(TCustomDIBX& color, TCustomDIBX& mask, const TRect& region, const TDrawCache& g,
+             const TOps& ops) {
+    uint8_t* color_origin = color.LockPixels(region.Left, region.Top);
+    uint8_t* mask_origin = mask.LockPixels(region.Left, region.Top);
+    if (!color_origin || !mask_origin) return;
+    const int64_t color_pitch = color.Pitch(), mask_pitch = mask.Pitch();
+    TStamps stamps;
+    for (int32_t y = region.Top; y < region.Bottom; ++y) {
+        auto* pixels =
+            reinterpret_cast<TStored<Px>*>(color_origin + (y - region.Top) * color_pitch);
+        uint8_t* masks = mask_origin + (y - region.Top) * mask_pitch;
+        for (int32_t x0 = region.Left; x0 < region.Right; x0 += ops.run) {
+            const int32_t at = x0 - region.Left;
+            RunSteps<Px>(g, ops, stamps, y, x0, LowBits(std::min(region.Right - x0, ops.run)),
+                         pixels + at, masks + at);
         }
     }
     color.UnlockPixels();
@@ -522,18 +696,19 @@ void ComposeIn(TCustomDIBX& color, TCustomDIBX& mask, const TRect& region, TDraw
         ops.op[static_cast<size_t>(i)].color &= Px::kColorBits;
         ops.op[static_cast<size_t>(i)].second &= Px::kColorBits;
     }
-    if (ops.radius > 0) g.PreparePlan(ops.radius);
+    if (ops.radius > 0) g.PrepareStamp(ops.radius);
     // A glyph without border and shadow is one cheap step; bars depend on the cell; a composite
     // of a very large glyph would hold too much memory for the time it saves.
     const int64_t pixels = int64_t{area.Right - area.Left} * (area.Bottom - area.Top);
     const bool use_composite =
         !ops.has_bars && (key.border > 0 || key.shadow > 0) && pixels <= kMaxCompositePixels;
-    if (use_composite && (!g.composite_made || !(g.key == key))) {
+    if (!use_composite) return Compose<Px>(color, mask, region, g, ops);
+    if (!g.composite_made || !(g.key == key)) {
         MakeComposite<Px>(g, ops, area);
         g.composite_made = true;
         g.key = key;
     }
-    Compose<Px>(color, mask, region, g, ops, area, use_composite);
+    ComposeFromComposite<Px>(color, mask, region, g, ops, area);
 }
 
 }  // namespace
@@ -582,6 +757,7 @@ void TFontPixel::DrawInto(TCustomDIBX& color, TCustomDIBX& mask, TRect& area, ui
 
     TOps ops;
     ops.radius = static_cast<int>(b);
+    ops.run = 64 - 2 * ops.radius;
     if (b > 0 || d > 0) {
         if (d > 0) {
             if (u > 0)

@@ -19,8 +19,7 @@ void CopySpan(TCustomDIBX& frame, const TCustomDIBX& picture, int y, int left, i
 }
 
 void CopyAll(TCustomDIBX& frame, const TCustomDIBX& picture) {
-    for (int y = 0; y < frame.Height(); ++y)
-        CopyRow(frame, picture, y);
+    ForEachRow(frame.Height(), [&](int y) { CopyRow(frame, picture, y); });
 }
 
 void CopyRowAndFill(TCustomDIBX& frame, const TCustomDIBX& picture, int y, TFillOp op,
@@ -33,10 +32,10 @@ void BlendAll(TCustomDIBX& frame, const TCustomDIBX& under, const TCustomDIBX& o
     if (alpha <= 0) return CopyAll(frame, under);
     if (alpha >= 255) return CopyAll(frame, over);
     const TPixelFormat format = frame.PixelFormat();
-    for (int y = 0; y < frame.Height(); ++y) {
+    ForEachRow(frame.Height(), [&](int y) {
         ComposeAlphaSpan(format, frame.LockPixels(0, y), under.LockPixels(0, y),
                          over.LockPixels(0, y), static_cast<uint32_t>(alpha), frame.Width());
-    }
+    });
 }
 
 void TPickAndLight::Resize(int width) {

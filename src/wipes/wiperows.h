@@ -11,6 +11,16 @@
 // are those of the surface operations on the whole frame.
 namespace kiso::wiperows {
 
+// Surfaces keep their rows bottom-up, the last row first in memory. Passes over a whole frame call
+// `row` from the last row to the first, so that every picture is read forwards in memory: the
+// hardware prefetcher follows that, and a walk from the top, reading backwards, runs up to half
+// again slower.
+template <class RowFn>
+void ForEachRow(int height, RowFn&& row) {
+    for (int y = height - 1; y >= 0; --y)
+        row(y);
+}
+
 // Row y of the frame becomes row y of the picture (same size and format).
 void CopyRow(TCustomDIBX& frame, const TCustomDIBX& picture, int y);
 // The same for the columns left <= x < right of the row.

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "render/spans.h"
+#include "wipes/wiperows.h"
 
 namespace kiso {
 
@@ -75,10 +76,10 @@ void TWipeMask::Compose() {
     if (!UpdateMask()) return;
     const TPixelFormat format = frame_.PixelFormat();
     const int mask_height = mask_.Height();
-    for (int y = 0; y < Height(); ++y) {
+    wiperows::ForEachRow(Height(), [&](int y) {
         ComposeMapSpan(format, frame_.LockPixels(0, y), old_.LockPixels(0, y),
                        new_.LockPixels(0, y), mask_.LockPixels(0, y % mask_height), Width());
-    }
+    });
 }
 
 bool TWipeMask::NewLevel(int64_t level) {

@@ -10,6 +10,7 @@ namespace kiso {
 using wiperows::CopyRow;
 using wiperows::CopyRowAndFill;
 using wiperows::CopySpan;
+using wiperows::ForEachRow;
 using wiperows::GreyPixel;
 
 // The old picture with the new one drawn over it at (x, y) with DrawAlpha's rules (nothing at
@@ -23,11 +24,11 @@ void TWipeFade::Compose() {
     // The columns the shifted picture covers.
     const auto left = static_cast<int>(std::clamp<int64_t>(x, 0, Width()));
     const auto right = static_cast<int>(std::clamp<int64_t>(x + Width(), 0, Width()));
-    for (int row = 0; row < Height(); ++row) {
+    ForEachRow(Height(), [&](int row) {
         const int64_t source_row = row - y;
         if (alpha == 0 || left >= right || source_row < 0 || source_row >= Height()) {
             CopyRow(frame_, old_, row);
-            continue;
+            return;
         }
         CopySpan(frame_, old_, row, 0, left);
         CopySpan(frame_, old_, row, right, Width());
@@ -39,21 +40,19 @@ void TWipeFade::Compose() {
         } else {
             ComposeAlphaSpan(format, to, old_.LockPixels(left, row), from, alpha, right - left);
         }
-    }
+    });
 }
 
 void TWipeWhite::Compose() {
     const int64_t a = Scaled(511);
     const TCustomDIBX& picture = a < 256 ? old_ : new_;
     const uint32_t grey = GreyPixel(frame_, static_cast<int>(a < 256 ? a : 511 - a));
-    for (int y = 0; y < Height(); ++y)
-        CopyRowAndFill(frame_, picture, y, Light(), grey);
+    ForEachRow(Height(), [&](int y) { CopyRowAndFill(frame_, picture, y, Light(), grey); });
 }
 
 void TWipeFlash::Compose() {
     const uint32_t grey = GreyPixel(frame_, static_cast<int>(255 - Scaled(255)));
-    for (int y = 0; y < Height(); ++y)
-        CopyRowAndFill(frame_, new_, y, TFillOp::Add, grey);
+    ForEachRow(Height(), [&](int y) { CopyRowAndFill(frame_, new_, y, TFillOp::Add, grey); });
 }
 
 }  // namespace kiso

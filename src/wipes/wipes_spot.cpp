@@ -24,26 +24,32 @@ void TWipeSpot::OnPrepare() {
     full_ = static_cast<int32_t>(far + 512);
 }
 
+namespace {
+
+// One row's choice and light from the ring's reach b: the light is r = b - distance up to 255 and
+// 511 - r from 256 on, never below 0. Separate restrict pointers, so that the loop vectorizes.
+void SpotRow(const uint16_t* __restrict distance, int32_t b, uint8_t* __restrict pick,
+             uint8_t* __restrict light, size_t w) {
+    for (size_t x = 0; x < w; ++x) {
+        const int32_t r = b - distance[x];
+        const int32_t folded = r < 256 ? r : 511 - r;
+        pick[x] = r >= 256 ? 255 : 0;
+        light[x] = static_cast<uint8_t>(folded < 0 ? 0 : folded);
+    }
+}
+
+}  // namespace
+
 // A pixel at distance n is old before the ring reaches it (b < n), then the old pixel lightened
 // up to white over 256 units, the new one coming down from white over the next 256, then new.
 void TWipeSpot::Compose() {
     const auto b = static_cast<int32_t>(Scaled(full_));
     const size_t w = static_cast<size_t>(Width());
     rows_.Resize(Width());
-    // Plain pointers: through the vectors every byte stored could change their own pointers, and
-    // the loop would not vectorize.
-    uint8_t* pick = rows_.Pick();
-    uint8_t* light = rows_.Light();
-    for (int y = 0; y < Height(); ++y) {
-        const uint16_t* distance = distance_.data() + static_cast<size_t>(y) * w;
-        // The light is r up to 255 and 511 - r from 256 on, never below 0.
-        for (size_t x = 0; x < w; ++x) {
-            const int32_t r = b - distance[x];
-            pick[x] = r >= 256 ? 255 : 0;
-            light[x] = static_cast<uint8_t>(std::max(0, std::min(r, 511 - r)));
-        }
+    wiperows::ForEachRow(Height(), [&](int y) {
+        SpotRow(distance_.data() + static_cast<size_t>(y) * w, b, rows_.Pick(), rows_.Light(), w);
         rows_.ComposeRow(frame_, old_, new_, y, TFillOp::Add);
-    }
+    });
 }
 
 }  // namespace kiso

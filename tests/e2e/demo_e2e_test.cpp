@@ -62,7 +62,7 @@ TEST_F(DemoGameTest, TheScriptedWalkReadsTheStoryChoosesAndEnds) {
     const char* bin = std::getenv("KISO_BIN_DIR");
     ASSERT_NE(bin, nullptr);
     std::string shots;
-    for (int tick : {70, 90, 122, 190, 206, 290, 390, 405, 532, 570, 610, 688, 740})
+    for (int tick : {70, 90, 122, 650, 690, 768, 800, 832})
         shots += " --shot " + std::to_string(tick) + ":" +
                  test::Quote(dir.File("shot-" + std::to_string(tick) + ".png"));
     // The walk ends the game with the power button long before the tick limit.
@@ -79,6 +79,9 @@ TEST_F(DemoGameTest, TheScriptedWalkReadsTheStoryChoosesAndEnds) {
     EXPECT_THAT(vars, HasSubstr(R"("pages": {"kind": "int", "dims": [], "value": 3})"));
     EXPECT_THAT(vars, HasSubstr(R"("linked": {"kind": "str", "dims": [], "value": "map"})"));
     EXPECT_THAT(vars, HasSubstr(R"("reading": {"kind": "int", "dims": [], "value": 0})"));
+    // The menu's second item was chosen; the slider made the text as fast as it goes.
+    EXPECT_THAT(vars, HasSubstr(R"("wish": {"kind": "str", "dims": [], "value": "小さな宿"})"));
+    EXPECT_THAT(vars, HasSubstr(R"("speed": {"kind": "int", "dims": [], "value": 4})"));
     // The pond and then the inn were chosen; the sign post was the last place entered and led
     // back to the title, which the power button left.
     EXPECT_THAT(vars, HasSubstr(R"("chosen": {"kind": "str", "dims": [], "value": "宿屋"})"));
@@ -91,7 +94,7 @@ TEST_F(DemoGameTest, TheScriptedWalkReadsTheStoryChoosesAndEnds) {
                      lit = Art("village-lit.png");
     // The title, on a spot of the hills no component covers; the same after the way back.
     EXPECT_EQ(At(Shot(70), 40, 300), At(title, 40, 300));
-    EXPECT_EQ(At(Shot(740), 40, 300), At(title, 40, 300));
+    EXPECT_EQ(At(Shot(800), 40, 300), At(title, 40, 300));
     // The play button (at 230, 238) shows its lit picture while the pointer is on it.
     EXPECT_EQ(At(Shot(90), 320, 290), At(Art("start-lit.png"), 90, 52));
     EXPECT_NE(At(Shot(90), 320, 290), At(Art("start.png"), 90, 52));
@@ -100,21 +103,28 @@ TEST_F(DemoGameTest, TheScriptedWalkReadsTheStoryChoosesAndEnds) {
     EXPECT_EQ(At(circle, 320, 240), At(village, 320, 240));
     EXPECT_EQ(At(circle, 5, 5), At(title, 5, 5));
     // Halfway through the fade back to the title: neither picture.
-    const uint32_t faded = At(Shot(688), 40, 300);
+    const uint32_t faded = At(Shot(768), 40, 300);
     EXPECT_NE(faded, At(title, 40, 300));
     EXPECT_NE(faded, At(village, 40, 300));
     // The village with the red house under the pointer: the lit map inside that area only.
-    const TRgbaImage hover = Shot(570);
+    const TRgbaImage hover = Shot(650);
     EXPECT_EQ(At(hover, 100, 200), At(lit, 100, 200));
     EXPECT_NE(At(hover, 100, 200), At(village, 100, 200));
     EXPECT_EQ(At(hover, 480, 180), At(village, 480, 180));  // the blue house
     EXPECT_EQ(At(hover, 60, 150), At(village, 60, 150));    // just left of the red house
     // After the pond was clicked at 520, 360: the pin stands there and the pond stays lit
     // around it, as the pin lets the pointer through.
-    const TRgbaImage pond = Shot(610);
+    const TRgbaImage pond = Shot(690);
     EXPECT_EQ(At(pond, 520, 335), At(Art("marker.png"), 14, 13));
     EXPECT_EQ(At(pond, 460, 385), At(lit, 460, 385));
     EXPECT_EQ(At(pond, 300, 340), At(village, 300, 340));  // the inn, not hovered
+    // The text speed gauge (from x 54, 160 long, for speeds 0 to 4) reaches past its middle
+    // only once the slider's right arrow was clicked twice.
+    const auto meter = [](uint32_t r, uint32_t g, uint32_t b) {
+        return b >= 0xC0 && g >= 0x80 && r < 0xA0;
+    };
+    EXPECT_EQ(Count(Shot(800), 140, 402, 214, 410, meter), 0);
+    EXPECT_GT(Count(Shot(832), 140, 402, 214, 410, meter), 200);
 }
 
 // The story's pages as the walk shows them, told apart by the colours of their text in the
@@ -123,11 +133,11 @@ TEST_F(DemoGameTest, TheStoryTypesItsPagesAndShowsTheHistory) {
     const char* bin = std::getenv("KISO_BIN_DIR");
     ASSERT_NE(bin, nullptr);
     std::string shots;
-    for (int tick : {190, 206, 290, 390, 405, 532})
+    for (int tick : {190, 206, 290, 390, 405, 460, 597})
         shots += " --shot " + std::to_string(tick) + ":" +
                  test::Quote(dir.File("shot-" + std::to_string(tick) + ".png"));
     const auto result = test::RunProgram(
-        "kisoplayer", "--headless --ticks 540 --input " +
+        "kisoplayer", "--headless --ticks 610 --input " +
                           test::Quote(std::string(KISO_DEMO_DIR) + "/play-input.txt") +
                           " --audio-capture " + test::Quote(dir.File("sound.wav")) + shots + " " +
                           test::Quote(std::string(bin) + "/../demo/game"));
@@ -167,8 +177,16 @@ TEST_F(DemoGameTest, TheStoryTypesItsPagesAndShowsTheHistory) {
                     }),
               500);
     EXPECT_GT(Count(history, 40, 60, 616, 180, red), 50);
+    // The choice menu over the village: its fill (0x402818 is a dark blue) and white items.
+    const TRgbaImage menu = Shot(460);
+    EXPECT_GT(Count(menu, 232, 150, 380, 246,
+                    [](uint32_t r, uint32_t g, uint32_t b) {
+                        return r == 0x18 && g == 0x28 && b == 0x40;
+                    }),
+              2000);
+    EXPECT_GT(Count(menu, 232, 150, 380, 246, white), 100);
     // The link under the pointer takes the hover colour (0x80FFFF is light yellow).
-    EXPECT_GT(Count(Shot(532), 190, 366, 236, 398,
+    EXPECT_GT(Count(Shot(597), 352, 366, 392, 398,
                     [](uint32_t r, uint32_t g, uint32_t b) {
                         return r >= 0xF0 && g >= 0xF0 && b >= 0x60 && b <= 0xA0;
                     }),

@@ -166,5 +166,78 @@ TEST_F(HistoryGame, TheHistoryShowsWhatWasReadAsTheWindowShowedIt) {
     ExpectSameWindows("all.png");
 }
 
+// The history's edge cases, played by one game and read back as a table of its variables. The
+// same message of three 50-pixel rows is shown six times; the first time by a command that does
+// not record it. A template 400 pixels high keeps at most two history pages; a second format,
+// defined from a window that does not exist, keeps the window's pages as they were.
+class HistoryEdgeGame : public ::testing::Test {
+  protected:
+    HistoryEdgeGame() {
+        game_.Page("main.ksb", R"(
+props BoxNew name parent left top width height color
+props MesNew name parent left top width height fontheight onplaystart onplayend
+VarNew totals str
+VarNew paged int
+VarNew starts str
+VarNew round int
+VarNew max int
+VarNew shown str
+BoxNew name="back" left=0 top=0 width=120 height=160 color=$FFFFFF
+MesNew name="tmpl" left=0 top=0 width=100 height=400 fontheight=50
+FormatHist window="tmpl"
+FormatHist window="nothere" format="pages"
+ObjDel "tmpl"
+Calc max = SetHistoryMaxCount("", 2)
+MesNew name="mes" left=0 top=0 width=100 height=150 fontheight=50 onplaystart="start.ksb" onplayend="end.ksb"
+Label again
+TextIns "あ<BR>い<BR>う" window="mes" history={round > 0} wait=1
+Calc totals = totals ++ IntToStr(@HistoryCount) ++ ","
+Calc round = round + 1
+Jump main.ksb :again if={round < 6}
+TextClr "mes"
+Calc totals = totals ++ IntToStr(@HistoryCount)
+Calc paged = GetHistoryCount("pages")
+CallHist window="back" start=0 amount=150
+CallHist window="mes" start=0 amount=150 format="none"
+CallHist window="mes" start=450 amount=150
+CallHist window="mes" start=0 amount=0
+Calc shown = GetProp("mes", PR_TEXT)
+)");
+        game_.Page("start.ksb", "Calc starts = starts ++ @ParamStr[0]\n");
+        game_.Page("end.ksb", R"(SetProp "mes" PR_INDEX {GetProp("mes", PR_INDEX) + 1}
+)");
+    }
+
+    GameBuilder game_{"project\nscreen 120 160\nstart main.ksb\n"};
+};
+
+TEST_F(HistoryEdgeGame, EdgeCasesAsOneTable) {
+    const auto result =
+        game_.Play("--ticks 600 --dump-vars " + test::Quote(game_.File("vars.json")));
+    ASSERT_EQ(result.status, 0) << result.out;
+    const std::string vars = game_.Read("vars.json");
+    struct Case {
+        const char* what;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"a page is recorded when the window leaves it, and not at all when the command that "
+         "showed it does not record; pages of 150 fill a 400-pixel history page to 300, the next "
+         "starts a second page; with two pages at most, a third drops the oldest and the count is "
+         "the two pages left",
+         R"("totals": {"kind": "str", "dims": [], "value": "0,0,150,300,450,600,450"})"},
+        {"the first recorded showing is not yet read, every later one is",
+         R"("starts": {"kind": "str", "dims": [], "value": "001111"})"},
+        {"a format defined from a window that does not exist keeps entries (page mode), and a "
+         "page read again is recorded again",
+         R"("paged": {"kind": "int", "dims": [], "value": 5})"},
+        {"showing in a component that is no message window, from a format that does not exist, "
+         "from beyond the history or nothing at all leaves the window as it was",
+         R"("shown": {"kind": "str", "dims": [], "value": ""})"},
+    };
+    for (const Case& c : cases)
+        EXPECT_THAT(vars, HasSubstr(c.expected)) << c.what;
+}
+
 }  // namespace
 }  // namespace kiso

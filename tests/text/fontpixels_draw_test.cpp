@@ -1,5 +1,6 @@
 // Compositing glyphs with the box font: pixels worked out by hand, and a literal step-by-step
-// reference the drawing code must match on random ground at every depth.
+// reference the drawing code must match on random ground at every depth, with the box font and
+// with a real one.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,7 +10,9 @@
 #include <string>
 
 #include "base/cp932.h"
+#include "base/sjis.h"
 #include "platform/boxfont.h"
+#include "platform/sdl/ftfontbackend.h"
 #include "render/dibx.h"
 #include "text/fontpixels.h"
 
@@ -333,6 +336,89 @@ TEST(GlyphDraw, MatchesTheStepsDoneOneAfterAnother) {
             ASSERT_EQ(got_area, want_area) << what;
             for (int y = 0; y < 56; ++y) {
                 for (int x = 0; x < 64; ++x) {
+                    ASSERT_EQ(got.mask.GetPixel(x, y), want.mask.GetPixel(x, y))
+                        << what << " at " << x << "," << y;
+                    ASSERT_EQ(got.color.GetPixel(x, y), want.color.GetPixel(x, y))
+                        << what << " at " << x << "," << y;
+                }
+            }
+        }
+    }
+}
+
+// Real glyphs mix full and partial coverages far more than the box font does, which is where a
+// stamp's last full coverage is easy to get wrong. Each round draws a glyph into a row of cells
+// that overlap alike, so that its composite meets its own edge at the same pixels again.
+TEST(GlyphDraw, RealGlyphsMatchTheStepsDoneOneAfterAnother) {
+    auto fonts = platform::OpenFreeTypeFonts();
+    auto abc_fonts = platform::OpenFreeTypeFonts();
+    ASSERT_TRUE(fonts->HasFont()) << "IPAGothic is not installed";
+    TFontPixelManager cache(fonts.get());
+    const std::string face = Utf8ToCp932("ＭＳ ゴシック");
+    const std::string text = Utf8ToCp932("港町の灯台、嵐鬱薔薇かなＡＢＣabgjW");
+    std::vector<uint16_t> codes;
+    for (size_t i = 0; i < text.size(); i += CharLength(text, i)) {
+        const auto lead = static_cast<uint8_t>(text[i]);
+        codes.push_back(CharLength(text, i) == 2
+                            ? static_cast<uint16_t>(lead << 8 | static_cast<uint8_t>(text[i + 1]))
+                            : lead);
+    }
+    std::mt19937 rng(15);
+    const int sizes[] = {12, 16, 24, 32};
+    const uint8_t styles[] = {0, 0, kStyleUnderline, kStyleStrikeOut, kStyleBold | kStyleItalic};
+    const int depths[] = {15, 16, 32};
+    for (int round = 0; round < 30; ++round) {
+        const int bits = depths[round % 3];
+        const uint16_t code = codes[rng() % codes.size()];
+        const uint8_t style = styles[rng() % 5];
+        const bool widest = round % 10 == 9;
+        const int size = widest ? 12 : sizes[rng() % 4];
+        const int b = widest ? 40 : static_cast<int>(rng() % 5), d = static_cast<int>(rng() % 5);
+        const bool next = rng() % 2, prev = rng() % 2;
+        cache.SetQuality(static_cast<int32_t>(rng() % 4));
+        const TFontPixel* g = cache.GetGlyph(code, face, style, size);
+        // The centring reads the widths of the glyph as drawn.
+        platform::TGlyphImage image;
+        abc_fonts->SelectFont(Cp932ToUtf8(face), size, style & (kStyleBold | kStyleItalic));
+        abc_fonts->RenderGlyph(
+            Cp932CodeToUnicode(code),
+            cache.Quality() > 0 ? platform::TGlyphMode::Gray : platform::TGlyphMode::Mono, image);
+        const platform::TAbcWidths abc{image.left, image.width,
+                                       image.advance - image.left - image.width};
+
+        const int w = 3 * size + 80, h = size + 80;
+        Surfaces got(w, h, bits), want(w, h, bits);
+        const uint32_t colors = got.color.PixelFormat().ColorBits();
+        const int ground = static_cast<int>(rng() % 3);
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                const uint32_t c = ground == 0 ? 0 : rng() & colors;
+                const uint32_t m = ground == 0 || (ground == 1 && rng() % 2) ? 0 : rng() & 0xFF;
+                got.color.SetPixel(x, y, c);
+                want.color.SetPixel(x, y, c);
+                got.mask.SetPixel(x, y, m);
+                want.mask.SetPixel(x, y, m);
+            }
+        }
+        if (rng() % 4 == 0) {
+            const TRect clip{static_cast<int>(rng() % 20), static_cast<int>(rng() % 20),
+                             w - static_cast<int>(rng() % 20), h - 10};
+            got.color.SetClipRect(clip);
+            want.color.SetClipRect(clip);
+        }
+        const uint32_t sc = rng() & colors, bc = rng() & colors, tc = rng() & colors;
+        Reference reference(want.color, want.mask);
+        for (int i = 0; i < 3; ++i) {
+            const TRect cell{6 + i * (size * 3 / 4), 8, 6 + i * (size * 3 / 4) + size, 8 + size};
+            TRect got_area, want_area;
+            g->DrawInto(got.color, got.mask, got_area, sc, bc, tc, next, prev, d, b, cell);
+            reference.Draw(*g, abc, want_area, sc, bc, tc, next, prev, d,
+                           std::min(b, TFontPixel::kMaxBorder), cell);
+            const std::string what = "round " + std::to_string(round) + " code " +
+                                     std::to_string(code) + " cell " + std::to_string(i);
+            ASSERT_EQ(got_area, want_area) << what;
+            for (int y = 0; y < h; ++y) {
+                for (int x = 0; x < w; ++x) {
                     ASSERT_EQ(got.mask.GetPixel(x, y), want.mask.GetPixel(x, y))
                         << what << " at " << x << "," << y;
                     ASSERT_EQ(got.color.GetPixel(x, y), want.color.GetPixel(x, y))
