@@ -406,6 +406,18 @@ Wait 1000000
     }
 }
 
+// A save whose caption expression yields nothing saves nothing, not even the status data.
+TEST_F(EngineSavesTest, ASaveWithoutACaptionSavesNothing) {
+    WriteGame(R"(GameSave 3 caption={}
+Wait 1000000
+)");
+    auto engine = MakeEngine();
+    for (int i = 0; i < 3; ++i)
+        engine->Advance(15);
+    EXPECT_FALSE(SaveExists());
+    EXPECT_TRUE(engine->Project()->SlotCaptions().empty());
+}
+
 // A save.dat that is not an archive is moved aside with a message, never written over; the
 // next save starts a new file.
 TEST_F(EngineSavesTest, AnUnreadableSaveFileIsMovedAside) {
