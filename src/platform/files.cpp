@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -129,6 +131,25 @@ std::string MoveAside(const std::string& path, const std::string& suffix) {
         if (errno == EEXIST) continue;
         throw EKisoError(Describe(path, "cannot be moved aside"));
     }
+}
+
+int RemoveAbandonedReplacements(const std::string& path) {
+    const std::filesystem::path file(path);
+    const std::string prefix = file.filename().string() + ".";
+    // The six characters mkostemp puts in place of "XXXXXX".
+    constexpr size_t kTempChars = 6;
+    std::error_code ec;
+    int removed = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(file.parent_path(), ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() != prefix.size() + kTempChars || !name.starts_with(prefix)) continue;
+        const std::string_view tail = std::string_view(name).substr(prefix.size());
+        if (!std::all_of(tail.begin(), tail.end(),
+                         [](char c) { return std::isalnum(static_cast<unsigned char>(c)); }))
+            continue;
+        if (entry.is_regular_file(ec) && RemoveFile(entry.path().string())) ++removed;
+    }
+    return removed;
 }
 
 bool SameFile(const std::string& a, const std::string& b) {

@@ -53,6 +53,10 @@ void WriteFileAtomic(const std::string& path, std::string_view data);
 // the file when it cannot be renamed.
 std::string MoveAside(const std::string& path, const std::string& suffix);
 
+// Removes what replacements of the file left beside it when the process was killed before they
+// were put in place (path + "." and six letters or digits); the count removed.
+int RemoveAbandonedReplacements(const std::string& path);
+
 // Whether both paths name the same file (following links); false when either does not exist.
 bool SameFile(const std::string& a, const std::string& b);
 

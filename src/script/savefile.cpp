@@ -130,6 +130,9 @@ void TSaveFile::Report(TProject& project, std::string_view what, const std::stri
 }
 
 void TSaveFile::ReadStatusData(TProject& project) {
+    // One player runs a game at a time: what a killed one was writing is nobody's now.
+    if (!project.SaveFilePath().empty())
+        platform::RemoveAbandonedReplacements(project.SaveFilePath());
     TVrFileCollection archive;
     Open(project, archive);
     if (TVrFile* status = archive.FindEntry(kStatusEntryName)) {

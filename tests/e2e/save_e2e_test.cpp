@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <filesystem>
 #include <map>
 #include <random>
 #include <thread>
@@ -169,6 +170,10 @@ Jump main.ksb :top
         slots = now;
     }
     EXPECT_GE(saves, 200);
+    // The next start clears what the killed saves left half-written beside the file.
+    EXPECT_EQ(game.Play("--ticks 1").status, 0);
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        EXPECT_FALSE(entry.path().filename().string().starts_with("save.dat.")) << entry.path();
 }
 
 }  // namespace

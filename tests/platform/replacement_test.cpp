@@ -97,5 +97,16 @@ TEST(NativeFileCopy, CopiesTheRangeAndRefusesAShortSource) {
     EXPECT_THROW(target->CopyFrom(*source, bytes.size() - 10, 20, 0), EReadError);
 }
 
+// What killed replacements left is cleared; files that only look alike are not.
+TEST(FileReplacement, AbandonedReplacementsAreRemovedAndNothingElse) {
+    test::TempDir dir;
+    for (const char* name : {"save.dat", "save.dat.ab12CD", "save.dat.Zz9yX0", "save.dat.abc",
+                             "save.dat.broken-20000101-000000", "other.dat.ab12CD"})
+        dir.Write(name, "x");
+    EXPECT_EQ(platform::RemoveAbandonedReplacements(dir.File("save.dat")), 2);
+    EXPECT_EQ(FileCount(dir), 4u);
+    EXPECT_FALSE(platform::FileExists(dir.File("save.dat.ab12CD")));
+}
+
 }  // namespace
 }  // namespace kiso
