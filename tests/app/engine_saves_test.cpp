@@ -239,6 +239,8 @@ TEST_F(EngineSavesTest, ALoadedGameGoesOnAsTheSavedOneDid) {
     EXPECT_TRUE(messages_.empty());
 }
 
+// Status variables and read marks come back at the next start; a project that keeps no status
+// data never writes the entry, though its game saves are written.
 TEST_F(EngineSavesTest, StatusDataOutlivesTheGameUnlessTheProjectKeepsNone) {
     for (const uint8_t store_status : {1, 0}) {
         SCOPED_TRACE(store_status);
@@ -254,6 +256,8 @@ TEST_F(EngineSavesTest, StatusDataOutlivesTheGameUnlessTheProjectKeepsNone) {
         auto again = MakeEngine();
         again->Advance(15);
         EXPECT_EQ(Int(*again, "seen"), store_status ? 2 : 1);
+        // The first message was read to its end before the save.
+        EXPECT_EQ(again->TextRead()->Count() > 0, store_status == 1);
     }
 }
 
