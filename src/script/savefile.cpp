@@ -112,14 +112,13 @@ void TSaveFile::Replace(TProject& project, TVrFileCollection& archive) {
     replacement.Commit();
 }
 
-bool TSaveFile::PutStatus(TProject& project, TVrFileCollection& archive) {
-    if (!project.StoreStatus()) return false;
+void TSaveFile::PutStatus(TProject& project, TVrFileCollection& archive) {
+    if (!project.StoreStatus()) return;
     std::string block;
     TByteWriter out(block);
     WriteStatusBlock(out, {project.Params(), parts_.reads, parts_.images(), dither_, parts_.db});
     archive.DeleteEntry(kStatusEntryName);
     archive.AddMemoryEntry(kStatusEntryName).content = std::move(block);
-    return true;
 }
 
 void TSaveFile::Report(TProject& project, std::string_view what, const std::string& reason) {
@@ -134,7 +133,11 @@ void TSaveFile::ReadStatusData(TProject& project) {
     if (!project.SaveFilePath().empty())
         platform::RemoveAbandonedReplacements(project.SaveFilePath());
     TVrFileCollection archive;
-    Open(project, archive);
+    try {
+        Open(project, archive);
+    } catch (const EKisoError&) {
+        return;  // reported; the game starts without its status data
+    }
     if (TVrFile* status = archive.FindEntry(kStatusEntryName)) {
         try {
             ReadStatusBlock(archive.ReadEntryData(*status),
@@ -160,7 +163,11 @@ void TSaveFile::ReadStatusData(TProject& project) {
 void TSaveFile::RebuildSlotCaptions(TProject& project) {
     std::vector<std::pair<std::string, int32_t>> captions;
     TVrFileCollection archive;
-    Open(project, archive);
+    try {
+        Open(project, archive);
+    } catch (const EKisoError&) {
+        archive.Open("");  // reported; no slot is offered
+    }
     for (int i = 0; i < archive.Count(); ++i) {
         const TVrFile& entry = archive.Entry(i);
         const int32_t slot = SlotOfEntryName(entry.Name());

@@ -56,12 +56,12 @@ class TSaveFile : public IProjectSaves {
 
   private:
     // The save file's entries; an empty collection for a file that does not exist, or for one
-    // that is damaged, which is moved aside first.
+    // that is damaged, which is moved aside first (EKisoError, reported, when it cannot be).
     void Open(TProject& project, TVrFileCollection& archive);
     // Writes the collection as the new save file; raises EKisoError naming the file.
     void Replace(TProject& project, TVrFileCollection& archive);
     // Puts the status entry into the collection when the game keeps status data.
-    bool PutStatus(TProject& project, TVrFileCollection& archive);
+    void PutStatus(TProject& project, TVrFileCollection& archive);
     void Report(TProject& project, std::string_view what, const std::string& reason);
     TGameParts GameParts(TProject& project) const;
     // Reads the block into parts of its own: a block that cannot be read whole is found before

@@ -423,7 +423,7 @@ Wait 1000000
 }
 
 // A save.dat that is not an archive is moved aside with a message, never written over; the
-// next save starts a new file.
+// next save starts a new file. Where it cannot be moved it is left alone.
 TEST_F(EngineSavesTest, AnUnreadableSaveFileIsMovedAside) {
     WriteGame(R"(GameSave 3 caption="third"
 Wait 1000000
@@ -435,6 +435,20 @@ Wait 1000000
     engine.reset();
     EXPECT_EQ(dir_.Read("save.dat.broken-20000101-000000"), "not an archive");
     EXPECT_TRUE(DecodeArchive(dir_.Read("save.dat")).count("GAMESAVEDATA3"));
+
+    // In a folder that cannot be written it stays where it is, untouched, and the game runs.
+    dir_.Write("save.dat", "not an archive");
+    ::chmod(dir_.path().c_str(), 0555);
+    {
+        test::NoPermissionOverride as_plain_user;
+        messages_.clear();
+        engine = MakeEngine();
+        engine->Advance(15);
+        engine.reset();
+    }
+    ::chmod(dir_.path().c_str(), 0755);
+    EXPECT_FALSE(messages_.empty());
+    EXPECT_EQ(dir_.Read("save.dat"), "not an archive");
 }
 
 }  // namespace
