@@ -1,6 +1,7 @@
 #include "app/engine.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "app/datasources.h"
 #include "app/enginefuncs.h"
@@ -14,6 +15,7 @@
 #include "motion/controlfilm.h"
 #include "platform/files.h"
 #include "render/cursorfile.h"
+#include "script/savefuncs.h"
 
 namespace kiso {
 
@@ -50,12 +52,16 @@ TEngine::TEngine(TEngineEnvironment environment)
     RegisterEngineFunctions(*sys_func_man_, files_, ensure_file,
                             [this]() -> const TScreenManager* { return screen_man_.get(); });
     RegisterHistoryFunctions(*sys_func_man_, *text_history_formats_);
+    RegisterSaveFunctions(*sys_func_man_, [this] { return project_.get(); });
     RegisterDatabaseFunctions(
         *sys_func_man_, *db_man_,
         [this, ensure_file](std::string_view name) -> std::optional<std::string> {
             if (!ensure_file(name)) return std::nullopt;
             return files_.ReadFile(name);
         });
+    save_file_ = std::make_unique<TSaveFile>(
+        TSaveFileParts{*bases_, *text_history_formats_, *text_read_, *db_man_, files_,
+                       [this] { return brim_man_.get(); }, [this] { return TimeStamp(); }});
     InitEngine();
 }
 
@@ -67,7 +73,7 @@ void TEngine::InitEngine() {
     Trace("TProject.Create");
     project_ = std::make_unique<TProject>(
         files_, *param_man_, *sys_func_man_, script_host_,
-        TProjectLaunch{platform::FolderOf(environment_.executable_path), false});
+        TProjectLaunch{platform::FolderOf(environment_.executable_path), false, save_file_.get()});
     if (!project_->StartFailure().empty()) {
         start_failure_ = project_->StartFailure();
         terminating_ = true;
@@ -93,6 +99,7 @@ void TEngine::InitImages() {
     brim_man_ = std::make_unique<TBrimMan>(
         [this](std::string_view name) { return files_.ReadFile(name); }, project_->ImageParam(),
         screen_man_ ? screen_man_->PixelDepth() : 32);
+    brim_man_->SetDither(save_file_->Dither());
     image_context_.cache = brim_man_.get();
     image_context_.evaluate = [this](TKisoParser& parser) -> std::optional<int32_t> {
         parser.Execute(*param_man_, *sys_func_man_);
@@ -288,6 +295,7 @@ void TEngine::Tick() {
     if (terminating_) return;
     bases_->Update();
     ++update_count_;
+    if (project_->RunPendingSaveLoad()) return;
     if (skip_draw_ > 0) {
         --skip_draw_;
         return;
@@ -342,6 +350,15 @@ uint32_t TEngine::MillisecondsSinceMidnight() const {
     const platform::TDateTime now = environment_.wall_clock->Now();
     return static_cast<uint32_t>(((now.hour * 60 + now.minute) * 60 + now.second) * 1000 +
                                  now.millisecond);
+}
+
+std::string TEngine::TimeStamp() const {
+    const platform::TDateTime now =
+        environment_.wall_clock ? environment_.wall_clock->Now() : platform::TDateTime{};
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "%04d%02d%02d-%02d%02d%02d", now.year, now.month, now.day,
+                  now.hour, now.minute, now.second);
+    return stamp;
 }
 
 TCustomParam* TEngine::ResultValue() {

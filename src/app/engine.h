@@ -35,6 +35,7 @@
 #include "platform/wallclock.h"
 #include "render/screenman.h"
 #include "script/project.h"
+#include "script/savefile.h"
 #include "text/fontpixels.h"
 #include "text/kswords.h"
 #include "vfs/vrmanager.h"
@@ -151,6 +152,8 @@ class TEngine final : public TParamHost {
     TInputRouter& Input() { return input_; }
     // Where save.dat is kept for this game (native path).
     std::string SaveFilePath(std::string_view title) const;
+    // save.dat: the game slots, the status data and the scripts' "save:" files.
+    TSaveFile& SaveFile() { return *save_file_; }
 
     // TParamHost: the engine state behind the system variables.
     int32_t TickCount() override { return static_cast<int32_t>(tick_count_); }
@@ -199,6 +202,8 @@ class TEngine final : public TParamHost {
 
   private:
     uint32_t MillisecondsSinceMidnight() const;
+    // "YYYYMMDD-HHMMSS" of the wall clock: the name a broken save file is moved aside to.
+    std::string TimeStamp() const;
     void Trace(const char* label) const;
     void InitEngine();
     // Media start: the media library, and the screen manager of the project's screen when both
@@ -237,6 +242,7 @@ class TEngine final : public TParamHost {
     std::unique_ptr<TKisoReadList> text_read_;
     TScriptRandom random_;
     TEngineScriptHost script_host_;
+    std::unique_ptr<TSaveFile> save_file_;
     std::unique_ptr<TProject> project_;
     std::string start_failure_;
     std::unique_ptr<TScreenManager> screen_man_;

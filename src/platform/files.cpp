@@ -4,7 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <utility>
@@ -33,18 +37,6 @@ class FileDescriptor {
   private:
     int fd_;
 };
-
-bool WriteAll(int fd, std::string_view data) {
-    while (!data.empty()) {
-        ssize_t n = ::write(fd, data.data(), data.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data.remove_prefix(static_cast<size_t>(n));
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -84,19 +76,80 @@ std::optional<std::string> ReadWholeFile(const std::string& path, size_t max_byt
     return data;
 }
 
-void WriteFileAtomic(const std::string& path, std::string_view data) {
-    std::string temp = path + ".XXXXXX";
-    FileDescriptor fd(::mkostemp(temp.data(), O_CLOEXEC));
-    if (fd.get() < 0) throw EKisoError(Describe(path, "cannot create a temporary file beside it"));
+TFileReplacement::TFileReplacement(std::string path) : path_(std::move(path)) {
+    std::string temp = path_ + ".XXXXXX";
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) throw EKisoError(Describe(path_, "cannot create a temporary file beside it"));
+    temp_path_ = temp;
+    // Named after the file it replaces, so that errors while writing name that file.
+    file_ = NativeFile::Adopt(fd, path_);
     struct stat old;
-    const mode_t mode = ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
-    const bool written = ::fchmod(fd.get(), mode) == 0 && WriteAll(fd.get(), data) &&
-                         ::fsync(fd.get()) == 0 && ::close(fd.release()) == 0;
-    if (!written || ::rename(temp.c_str(), path.c_str()) != 0) {
-        std::string message = Describe(path, "cannot write");
-        ::unlink(temp.c_str());
+    const mode_t mode = ::stat(path_.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
+    if (::fchmod(fd, mode) != 0) {
+        const std::string message = Describe(path_, "cannot create a temporary file beside it");
+        RemoveFile(temp_path_);
         throw EKisoError(message);
     }
+}
+
+TFileReplacement::~TFileReplacement() {
+    if (!committed_) RemoveFile(temp_path_);
+}
+
+void TFileReplacement::Commit() {
+    file_->Sync();
+    if (::rename(temp_path_.c_str(), path_.c_str()) != 0)
+        throw EKisoError(Describe(path_, "cannot write"));
+    committed_ = true;
+    // The rename itself reaches the disk with the folder. The new file is in place whatever
+    // happens here, so a folder that cannot be flushed (some file systems refuse) is no failure.
+    const int folder = ::open(FolderOf(path_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
+}
+
+void WriteFileAtomic(const std::string& path, std::string_view data) {
+    TFileReplacement replacement(path);
+    replacement.File().WriteAt(data.data(), data.size(), 0);
+    replacement.Commit();
+}
+
+std::string MoveAside(const std::string& path, const std::string& suffix) {
+    for (int attempt = 1;; ++attempt) {
+        const std::string target =
+            path + suffix + (attempt == 1 ? std::string() : "-" + std::to_string(attempt));
+        if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
+            return target;
+        if (errno == EEXIST) continue;
+        // File systems without the flag: a new link never replaces a name.
+        if (errno == EINVAL && ::link(path.c_str(), target.c_str()) == 0) {
+            ::unlink(path.c_str());
+            return target;
+        }
+        if (errno == EEXIST) continue;
+        throw EKisoError(Describe(path, "cannot be moved aside"));
+    }
+}
+
+int RemoveAbandonedReplacements(const std::string& path) {
+    const std::filesystem::path file(path);
+    const std::string prefix = file.filename().string() + ".";
+    // The six characters mkostemp puts in place of "XXXXXX".
+    constexpr size_t kTempChars = 6;
+    std::error_code ec;
+    int removed = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(file.parent_path(), ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() != prefix.size() + kTempChars || !name.starts_with(prefix)) continue;
+        const std::string_view tail = std::string_view(name).substr(prefix.size());
+        if (!std::all_of(tail.begin(), tail.end(),
+                         [](char c) { return std::isalnum(static_cast<unsigned char>(c)); }))
+            continue;
+        if (entry.is_regular_file(ec) && RemoveFile(entry.path().string())) ++removed;
+    }
+    return removed;
 }
 
 bool SameFile(const std::string& a, const std::string& b) {

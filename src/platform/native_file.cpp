@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -45,6 +46,10 @@ std::unique_ptr<NativeFile> NativeFile::CreateExclusive(const std::string& path)
     return std::unique_ptr<NativeFile>(new NativeFile(fd, path));
 }
 
+std::unique_ptr<NativeFile> NativeFile::Adopt(int fd, std::string path) {
+    return std::unique_ptr<NativeFile>(new NativeFile(fd, std::move(path)));
+}
+
 NativeFile::~NativeFile() {
     ::close(fd_);
 }
@@ -79,6 +84,37 @@ void NativeFile::WriteAt(const void* data, size_t count, int64_t offset) {
         if (n < 0) throw EKisoError(Describe(path_, "cannot write"));
         done += static_cast<size_t>(n);
     }
+}
+
+void NativeFile::CopyFrom(const NativeFile& source, int64_t source_offset, int64_t count,
+                          int64_t offset) {
+    loff_t in = source_offset, out = offset;
+    while (count > 0) {
+        const ssize_t n =
+            ::copy_file_range(source.fd_, &in, fd_, &out, static_cast<size_t>(count), 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP))
+            break;
+        if (n < 0) throw EKisoError(Describe(path_, "cannot write"));
+        if (n == 0) throw EReadError(Utf8ToCp932(source.path_ + ": ends early"));
+        count -= n;
+    }
+    // File systems that cannot copy between these two files: through memory.
+    constexpr size_t kChunk = 1 << 20;
+    std::string buffer;
+    while (count > 0) {
+        buffer.resize(static_cast<size_t>(std::min<int64_t>(count, kChunk)));
+        if (source.ReadAt(buffer.data(), buffer.size(), in) != buffer.size())
+            throw EReadError(Utf8ToCp932(source.path_ + ": ends early"));
+        WriteAt(buffer.data(), buffer.size(), out);
+        in += static_cast<int64_t>(buffer.size());
+        out += static_cast<int64_t>(buffer.size());
+        count -= static_cast<int64_t>(buffer.size());
+    }
+}
+
+void NativeFile::Sync() {
+    if (::fsync(fd_) != 0) throw EKisoError(Describe(path_, "cannot write"));
 }
 
 bool RemoveFile(const std::string& path) {

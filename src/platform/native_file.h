@@ -19,6 +19,8 @@ class NativeFile {
     // Creates a file that must not exist yet, owner-only, never through a symbolic link;
     // nullptr when it cannot be made.
     static std::unique_ptr<NativeFile> CreateExclusive(const std::string& path);
+    // Takes over an open descriptor of the file at path; it is closed with the object.
+    static std::unique_ptr<NativeFile> Adopt(int fd, std::string path);
 
     ~NativeFile();
     NativeFile(const NativeFile&) = delete;
@@ -31,6 +33,12 @@ class NativeFile {
     size_t ReadAt(void* buffer, size_t count, int64_t offset) const;
     // Writes all count bytes at offset; EKisoError naming the file on failure.
     void WriteAt(const void* data, size_t count, int64_t offset);
+    // Flushes what was written to the disk; EKisoError naming the file on failure.
+    void Sync();
+    // Copies count bytes of source from source_offset to offset in this file, inside the kernel
+    // where the file systems allow it. EReadError naming the source when it ends first,
+    // EKisoError naming this file when the write fails.
+    void CopyFrom(const NativeFile& source, int64_t source_offset, int64_t count, int64_t offset);
 
   private:
     NativeFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}

@@ -117,6 +117,10 @@ class TCallMan {
     // The interpreter block of a game save. Load raises EReadError for damaged data.
     void SaveState(TByteWriter& out) const;
     void LoadState(TByteReader& in, int32_t version);
+    // After a game is loaded: the page runs first, from target (from its first command for a
+    // target of 0 or below); a frame keeps the loaded flow, with the state of its begun command,
+    // and the flow goes on there when the page ends. Raises when the page cannot be loaded.
+    void ResumeWith(std::string_view page_name, int32_t target);
 
     // For the commands and the project.
     TParamCollection& Params() const { return env_.params; }

@@ -1,4 +1,6 @@
 // The interpreter block of a game save: the call manager and its frames.
+#include <algorithm>
+
 #include "base/stringlists.h"
 #include "script/callman.h"
 
@@ -93,6 +95,31 @@ void TCallMan::LoadState(TByteReader& in, int32_t version) {
     level_ = version >= kLevelVersion ? in.ReadInt32() : 2;
     if (level_ < 2 || level_ > kMaxLevel) in.Fail("event level out of range", level_at);
     if (begun_ && IsValidPc(page_, pc_)) page_->Command(pc_).LoadState(in, *this);
+}
+
+void TCallMan::ResumeWith(std::string_view page_name, int32_t target) {
+    TPage& resume = GetPage(page_name, true);
+    if (page_) {
+        TStack& frame = stack_.Push();
+        frame.page_name = page_->Name();
+        frame.pc = pc_;
+        frame.begun = begun_;
+        frame.continues = continue_;
+        frame.sender = sender_;
+        frame.arguments = arguments_;
+        // The begun command keeps its wait: the resume page may run the same command object
+        // before the flow comes back to it.
+        if (begun_ && IsValidPc(page_, pc_)) {
+            std::string state;
+            TByteWriter out(state);
+            page_->Command(pc_).SaveState(out, *this);
+            frame.wait_state = std::move(state);
+        }
+    }
+    page_ = &resume;
+    pc_ = std::max(target, 0);
+    // The resume page's command has not begun, whatever the loaded flow had.
+    begun_ = false;
 }
 
 }  // namespace kiso

@@ -1,6 +1,6 @@
 #include "script/project.h"
 
-#include <algorithm>
+#include <utility>
 
 #include "base/cp932.h"
 #include "base/errors.h"
@@ -16,17 +16,8 @@ constexpr std::string_view kProjectFile = "kiso.kpb";
 constexpr std::string_view kOriginalProjectFile = "/original_kiso.kpb";
 constexpr std::string_view kInstallFile = "install.dat";
 constexpr std::string_view kArchiveFile = "game.dat";
-constexpr std::string_view kStatusEntry = "STATUSSAVEDATA";
-constexpr std::string_view kGameSaveEntry = "GAMESAVEDATA";
-constexpr std::string_view kScriptFilePrefix = "save:";
 // install.dat is a few hundred bytes; anything this large is not one.
 constexpr size_t kMaxInstallFileBytes = 1 << 20;
-// The status entry begins with "Status" and three digits.
-constexpr std::string_view kStatusHeader = "Status";
-
-bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() && SameText(text.substr(0, prefix.size()), prefix);
-}
 
 // The name's extension, lower-cased, with a dot before and after ("a\b.OGG" gives ".ogg.").
 std::string DottedExtension(std::string_view name) {
@@ -50,6 +41,7 @@ TProject::TProject(TVrFileManager& files, TParamCollection& params, const TSysFu
       params_(params),
       funcs_(funcs),
       host_(host),
+      saves_(launch.saves),
       title_(Utf8ToCp932("情報")),
       disc_prompt_(Utf8ToCp932("ディスク%dを入れてから[OK]をクリックしてください")),
       exit_prompt_(Utf8ToCp932("終了します")) {
@@ -60,6 +52,7 @@ TProject::TProject(TVrFileManager& files, TParamCollection& params, const TSysFu
 
 TProject::~TProject() {
     RunExitPage();
+    if (saves_ && call_man_) saves_->WriteStatusData(*this);
     if (ended_) ended_();
     call_man_.reset();
 }
@@ -69,9 +62,10 @@ bool TProject::Start(const TProjectLaunch& launch) {
     TProjectSetting setting;
     if (!ReadProject(setting)) return false;
     ApplySetting(setting);
-    OpenSaveFile();
+    if (saves_) saves_->ReadStatusData(*this);
     DeclareInitialVariables(setting.variables);
     host_.SetTerminating(false);
+    if (saves_) saves_->RebuildSlotCaptions(*this);
     ReadOriginalProject();
     call_man_ = std::make_unique<TCallMan>(TScriptEnv{params_, funcs_, host_, *this});
     return true;
@@ -187,70 +181,6 @@ void TProject::ApplySetting(const TProjectSetting& s) {
     host_.SetTitle(title_);
 }
 
-void TProject::OpenSaveFile() {
-    const std::string& path = SaveFilePath();
-    if (!platform::FileExists(path)) return;
-    TVrFileCollection save_file;
-    try {
-        save_file.Open(path);
-    } catch (const EKisoError& e) {
-        if (platform::ITraceSink* sink = host_.TraceSink()) sink->Trace(e.what());
-        return;
-    }
-    if (TVrFile* status = save_file.FindEntry(kStatusEntry)) {
-        try {
-            ReadStatusData(save_file.ReadEntryData(*status));
-        } catch (const EKisoError& e) {
-            if (platform::ITraceSink* sink = host_.TraceSink()) sink->Trace(e.what());
-        }
-    }
-    if (files_.ArchiveCount() == 0) files_.AddArchive("");
-    for (int i = 0; i < save_file.Count(); ++i) {
-        const TVrFile& entry = save_file.Entry(i);
-        if (!StartsWithIgnoringCase(entry.Name(), kScriptFilePrefix)) continue;
-        try {
-            std::string content = save_file.ReadEntryData(entry);
-            files_.Archive(0).AddMemoryEntry(entry.Name()).content = std::move(content);
-        } catch (const EKisoError&) {
-            // An entry that cannot be read is not offered.
-        }
-    }
-    RebuildSlotCaptions(save_file);
-}
-
-void TProject::ReadStatusData(const std::string& entry) {
-    TByteReader in(entry, std::string(kStatusEntry));
-    int32_t version = 0;
-    if (entry.size() >= 9 && entry.starts_with(kStatusHeader)) {
-        const std::string_view digits = std::string_view(entry).substr(6, 3);
-        if (std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
-            version = std::stoi(std::string(digits));
-        in.Skip(9);
-    }
-    params_.LoadStatus(in, version);
-}
-
-void TProject::RebuildSlotCaptions(TVrFileCollection& save_file) {
-    slot_captions_.clear();
-    for (int i = 0; i < save_file.Count(); ++i) {
-        const TVrFile& entry = save_file.Entry(i);
-        const std::string& name = entry.Name();
-        if (!name.starts_with(kGameSaveEntry)) continue;
-        const std::string number = name.substr(kGameSaveEntry.size());
-        if (number.empty() || number.size() > 9 ||
-            !std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; }))
-            continue;
-        try {
-            const std::string block = save_file.ReadEntryData(entry);
-            TByteReader in(block, name);
-            in.Skip(4);
-            slot_captions_.emplace_back(in.ReadString(), std::stoi(number));
-        } catch (const EKisoError&) {
-            // A slot that cannot be read has no caption.
-        }
-    }
-}
-
 void TProject::DeclareInitialVariables(const std::vector<TInitialVariable>& variables) {
     for (const TInitialVariable& v : variables) {
         if (params_.Find(v.name)) continue;
@@ -332,6 +262,14 @@ const std::string& TProject::SaveFilePath() {
 void TProject::ClearPendingRequests() {
     pending_load_ = -1;
     pending_save_ = TSaveRequest();
+}
+
+bool TProject::RunPendingSaveLoad() {
+    const int32_t load = std::exchange(pending_load_, -1);
+    const TSaveRequest save = std::exchange(pending_save_, TSaveRequest());
+    if (load >= 0 && saves_) saves_->LoadGame(*this, load);
+    if (save.slot >= 0 && saves_) saves_->SaveGame(*this, save);
+    return load >= 0;
 }
 
 std::string TProject::GetSlotCaption(int32_t slot) const {

@@ -19,10 +19,30 @@
 
 namespace kiso {
 
+class TProject;
+
+// What the project asks of the save file at its start and its end. The engine, which owns every
+// part the save file keeps, provides it.
+class IProjectSaves {
+  public:
+    virtual ~IProjectSaves() = default;
+    // The start, before the initial variables are declared: the persistent state of the status
+    // entry, and the "save:" entries offered as files.
+    virtual void ReadStatusData(TProject& project) = 0;
+    // The start, once the game is about to run.
+    virtual void RebuildSlotCaptions(TProject& project) = 0;
+    // The end, after the exit page.
+    virtual void WriteStatusData(TProject& project) = 0;
+    // The requests of a frame, carried out at its end.
+    virtual void SaveGame(TProject& project, const TSaveRequest& request) = 0;
+    virtual void LoadGame(TProject& project, int32_t slot) = 0;
+};
+
 // How the player was started, as far as the project start needs it.
 struct TProjectLaunch {
-    std::string exe_folder;  // native, ending in '/'
-    bool config = false;     // the first argument is /config: the game data is not located
+    std::string exe_folder;          // native, ending in '/'
+    bool config = false;             // the first argument is /config: the game data is not located
+    IProjectSaves* saves = nullptr;  // none: the game has no save file
 };
 
 // The running game (Project): the project file's settings, the interpreter, the save requests
@@ -47,6 +67,8 @@ class TProject : public IPageSource, public ITextCommands, private IDiscPrompt {
     void OnEnded(std::function<void()> ended) { ended_ = std::move(ended); }
     // The interpreter; there is none when the start failed.
     bool HasCallMan() const { return call_man_ != nullptr; }
+    TParamCollection& Params() { return params_; }
+    IScriptHost& Host() { return host_; }
     TCallMan& CallMan() { return *call_man_; }
 
     const std::string& Title() const { return title_; }
@@ -72,10 +94,16 @@ class TProject : public IPageSource, public ITextCommands, private IDiscPrompt {
     int32_t PendingLoadSlot() const { return pending_load_; }
     const TSaveRequest& PendingSave() const { return pending_save_; }
     void ClearPendingRequests();
+    // The frame's load, then its save; true when a load was asked for (the frame is then not
+    // drawn). A request for a negative slot is ignored.
+    bool RunPendingSaveLoad();
 
     // Slot captions: the caption of the first item for the slot, or empty.
     std::string GetSlotCaption(int32_t slot) const;
     void SetSlotCaption(int32_t slot, std::string caption);
+    void SetSlotCaptions(std::vector<std::pair<std::string, int32_t>> captions) {
+        slot_captions_ = std::move(captions);
+    }
     const std::vector<std::pair<std::string, int32_t>>& SlotCaptions() const {
         return slot_captions_;
     }
@@ -98,12 +126,6 @@ class TProject : public IPageSource, public ITextCommands, private IDiscPrompt {
     bool SearchDisc(std::string_view disc_id);
     bool ReadProject(TProjectSetting& setting);
     void ApplySetting(const TProjectSetting& setting);
-    void OpenSaveFile();
-    // The persistent state of the status entry. The variables are restored here; the read
-    // marks, the image cache switch and the status tables that follow them are read by those
-    // parts as they arrive.
-    void ReadStatusData(const std::string& entry);
-    void RebuildSlotCaptions(TVrFileCollection& save_file);
     void DeclareInitialVariables(const std::vector<TInitialVariable>& variables);
     void ReadOriginalProject();
     void StartFirstPage();
@@ -119,6 +141,7 @@ class TProject : public IPageSource, public ITextCommands, private IDiscPrompt {
     TParamCollection& params_;
     const TSysFuncMan& funcs_;
     IScriptHost& host_;
+    IProjectSaves* saves_;
 
     std::string title_;
     int32_t screen_width_ = 0;

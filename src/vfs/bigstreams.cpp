@@ -118,6 +118,15 @@ size_t TKsBigFileStream::Read(void* buffer, size_t count) {
     return done;
 }
 
+bool TKsBigFileStream::CopyOut(platform::NativeFile& destination, int64_t offset, int64_t count) {
+    const size_t v = VolumeAt(position_);
+    const int64_t end = v + 1 < starts_.size() ? starts_[v + 1] : size_;
+    if (count > end - position_) return false;
+    destination.CopyFrom(*volumes_[v], position_ - starts_[v], count, offset);
+    position_ += count;
+    return true;
+}
+
 size_t TKsBigFileStream::Write(const void* data, size_t count) {
     if (mode_ != TMode::Create) return 0;
     const auto* in = static_cast<const char*>(data);

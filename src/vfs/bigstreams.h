@@ -75,6 +75,9 @@ class TKsBigFileStream : public TKsBigStream {
 
     const std::string& Path() const { return path_; }
     int VolumeCount() const { return static_cast<int>(volumes_.size()); }
+    // Copies count bytes from the position into the file at offset, without passing them
+    // through memory, and moves past them. False (nothing done) when they span two volumes.
+    bool CopyOut(platform::NativeFile& destination, int64_t offset, int64_t count);
 
   private:
     // The volume holding position (the last one at the end), by the volume starts.

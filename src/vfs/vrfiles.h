@@ -92,6 +92,8 @@ class TVrFileCollection : public THashCollection {
     std::optional<std::string> LooseFile(std::string_view name);
     struct TWritten;
     TWritten WriteEntry(const TVrFile& entry, TKsBigStream& stream, int32_t version);
+    // Copies an archived entry's stored bytes to the stream; its CRC.
+    uint32_t CopyStored(const TVrFile& entry, TKsBigStream& stream);
     std::string DisplayName() const;
 
     std::string file_name_;

@@ -115,8 +115,15 @@ TVrFileCollection::TWritten TVrFileCollection::WriteEntry(const TVrFile& entry,
         return out;
     }
     // Entries of the archive itself come from the archive, never from a loose file that happens
-    // to share the name.
+    // to share the name. Their bytes are copied as stored, flags and CRC with them: rewriting a
+    // save file does not inflate and compress every slot again. A layout without flags takes
+    // only compressed data.
     if (archive_ && entry.archived) {
+        if (HasFlags(version) || !entry.stored) {
+            out.stored = entry.stored;
+            out.crc = CopyStored(entry, stream);
+            return out;
+        }
         const std::string bytes = ReadEntryData(entry);
         put(bytes, static_cast<int64_t>(bytes.size()) >= kCompressLimit);
         return out;
@@ -142,6 +149,24 @@ TVrFileCollection::TWritten TVrFileCollection::WriteEntry(const TVrFile& entry,
         out.crc = CopyFile(*file, size, stream);
     }
     return out;
+}
+
+uint32_t TVrFileCollection::CopyStored(const TVrFile& entry, TKsBigStream& stream) {
+    archive_->SetPosition(entry.offset);
+    // An archive read without flags has no CRCs: the stored bytes give it as they pass.
+    if (entry.crc != 0 || entry.crc_source) {
+        stream.CopyFrom(*archive_, entry.size);
+        return static_cast<uint32_t>(entry.crc);
+    }
+    uint32_t crc = 0;
+    for (int64_t done = 0; done < entry.size;) {
+        const size_t n = static_cast<size_t>(std::min<int64_t>(entry.size - done, kCopyChunk));
+        const std::string chunk = archive_->ReadBytes(n);
+        stream.WriteBytes(chunk);
+        crc = Crc32(chunk, crc);
+        done += static_cast<int64_t>(n);
+    }
+    return crc;
 }
 
 bool TVrFileCollection::WriteArchive(TKsBigStream& stream, int32_t version) {

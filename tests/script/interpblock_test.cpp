@@ -106,6 +106,51 @@ TEST_F(InterpBlockTest, SavingMidWaitAndLoadingGivesTheSameRun) {
     EXPECT_EQ(Int("r"), 4);
 }
 
+// A loaded game with a resume page runs that page first, from its target (from its first command
+// for a target of 0 or below), then goes back into the loaded flow: the wait it was in keeps its
+// remaining time, though the frame the resume page returns in does not count for it.
+TEST_F(InterpBlockTest, AResumePageRunsFirstAndTheLoadedWaitGoesOn) {
+    PageEncoder main;
+    main.Calc(0, "a = a + 1").Wait(0, "", "60").Calc(0, "a = a + 100");
+    PageEncoder resume;
+    resume.Calc(0, "b = b + 1000").Calc(0, "b = b + 1").Calc(0, "b = b + 10");
+    pages.files["main.ksb"] = main.Build();
+    pages.files["r.ksb"] = resume.Build();
+    // The tick at which the wait ends in a game that is never saved.
+    Begin();
+    int whole = 0;
+    while (Int("a") < 100 && whole < 50) {
+        Tick();
+        ++whole;
+    }
+    ASSERT_LT(whole, 50);
+    for (const auto& [target, b] : {std::pair{1, 11}, {0, 1011}, {-3, 1011}}) {
+        SCOPED_TRACE(target);
+        params.ClearVariables();
+        NewInterpreter();
+        Begin();
+        Tick(2);
+        std::string block;
+        TByteWriter out(block);
+        cm->SaveState(out);
+        NewInterpreter();
+        TByteReader in(block, "interpreter");
+        cm->LoadState(in, 138);
+        cm->ResumeWith("r.ksb", target);
+        Tick();
+        EXPECT_EQ(Int("b"), b);
+        EXPECT_EQ(Int("a"), 1);
+        int ticks = 3;
+        while (Int("a") < 100 && ticks < 50) {
+            Tick();
+            ++ticks;
+        }
+        EXPECT_EQ(ticks, whole + 1);
+        EXPECT_EQ(Int("a"), 101);
+    }
+    EXPECT_THROW(cm->ResumeWith("missing.ksb", 0), EKisoError);
+}
+
 TEST_F(InterpBlockTest, FramesKeepTheirFieldsAndAnUnregisteredSenderIsDropped) {
     Begin();
     Tick(2);

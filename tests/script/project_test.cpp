@@ -168,8 +168,8 @@ class ProjectTest : public ::testing::Test {
     void Open() {
         files = std::make_unique<TVrFileManager>(std::make_unique<FakeRoots>(roots),
                                                  dir.path().string());
-        project = std::make_unique<TProject>(*files, *params, funcs, host,
-                                             TProjectLaunch{dir.path().string() + "/", false});
+        project = std::make_unique<TProject>(
+            *files, *params, funcs, host, TProjectLaunch{dir.path().string() + "/", false, saves});
     }
     int32_t Int(const std::string& name) {
         TParamCollectionItem* v = params->Find(name);
@@ -183,7 +183,40 @@ class ProjectTest : public ::testing::Test {
     std::unique_ptr<TParamCollection> params;
     TSysFuncMan funcs;
     std::unique_ptr<TVrFileManager> files;
+    IProjectSaves* saves = nullptr;
     std::unique_ptr<TProject> project;
+};
+
+// Stands for the save file: restores a status variable and notes when it is asked what, with the
+// state of the game at that moment.
+class RecordingSaves : public IProjectSaves {
+  public:
+    RecordingSaves(TParamCollection& params, FakeHost& host) : params_(params), host_(host) {}
+    void ReadStatusData(TProject&) override {
+        Note("read");
+        bool created = false;
+        params_.Declare("st", PT_INT, vsStatus, created).SetInt(5);
+    }
+    void RebuildSlotCaptions(TProject& project) override {
+        Note("captions");
+        project.SetSlotCaptions({{"third", 3}, {"again", 3}});
+    }
+    void WriteStatusData(TProject&) override { Note("write"); }
+    void SaveGame(TProject&, const TSaveRequest& request) override {
+        Note("save " + std::to_string(request.slot));
+    }
+    void LoadGame(TProject&, int32_t slot) override { Note("load " + std::to_string(slot)); }
+    std::vector<std::string> calls;
+
+  private:
+    // The call, whether the player was stopping, and whether the exit page had run.
+    void Note(const std::string& call) {
+        TParamCollectionItem* bye = params_.Find("bye");
+        calls.push_back(call + (host_.terminating ? " stopping" : " running") +
+                        (bye && bye->GetInt() == 1 ? " after exit" : ""));
+    }
+    TParamCollection& params_;
+    FakeHost& host_;
 };
 
 TEST_F(ProjectTest, StartsTheStartPage) {
@@ -240,7 +273,10 @@ TEST_F(ProjectTest, StartFailures) {
     }
 }
 
-TEST_F(ProjectTest, InitialVariablesDoNotOverwriteRestoredStatusVariables) {
+// The save file is read before the initial variables are declared, so restored status variables
+// keep their values; the slot captions come once the game runs, and the status data is written
+// after the exit page.
+TEST_F(ProjectTest, TheSaveFileIsReadBeforeTheInitialVariablesAndWrittenAfterTheExitPage) {
     Install();
     KpbFields f;
     Bytes v;
@@ -249,24 +285,14 @@ TEST_F(ProjectTest, InitialVariablesDoNotOverwriteRestoredStatusVariables) {
     v.Byte(7).Str("odd");
     f.vars = v.s;
     f.var_count = 3;
-    Game({{"kiso.kpb", Kpb(f)}, {"start.ksb", StartPage("a = 1")}});
-    // save.dat: the status entry holds st = 5; script files and slot captions beside it.
-    {
-        TParamHost other_host;
-        TParamCollection other(other_host);
-        bool created = false;
-        other.Declare("st", PT_INT, vsStatus, created).SetInt(5);
-        std::string status = "Status103";
-        TByteWriter out(status);
-        other.SaveStatus(out);
-        const std::string slot = Bytes().I32(138).Str("third").s;
-        dir.Write("save.dat", ArchiveBuilder::Build(102, {{"STATUSSAVEDATA", status},
-                                                          {"SAVE:notes.txt", "hello"},
-                                                          {"GAMESAVEDATA3", slot},
-                                                          {"GAMESAVEDATAx", slot},
-                                                          {"GAMESAVEDATA", slot},
-                                                          {"gamesavedata4", slot}}));
-    }
+    f.exit_page = "exit.ksb";
+    Game({{"kiso.kpb", Kpb(f)},
+          {"start.ksb", StartPage("a = 1")},
+          {"exit.ksb", StartPage("bye = 1")}});
+    bool created = false;
+    params->Declare("bye", PT_INT, vsGlobal, created);
+    RecordingSaves recording(*params, host);
+    saves = &recording;
     Open();
     EXPECT_FALSE(host.terminating);
     EXPECT_EQ(Int("st"), 5);
@@ -276,11 +302,23 @@ TEST_F(ProjectTest, InitialVariablesDoNotOverwriteRestoredStatusVariables) {
     const std::vector<std::string>& trace = host.trace.Lines();
     EXPECT_NE(std::find(trace.begin(), trace.end(), Utf8ToCp932("\"odd\"：変数の型が不正です")),
               trace.end());
-    EXPECT_TRUE(files->VfmExists("save:notes.txt"));
-    EXPECT_EQ(files->ReadFile("SAVE:notes.txt"), "hello");
-    ASSERT_EQ(project->SlotCaptions().size(), 1u);
     EXPECT_EQ(project->GetSlotCaption(3), "third");
     EXPECT_EQ(project->GetSlotCaption(4), "");
+    project->SetSlotCaption(3, "newer");
+    project->SetSlotCaption(4, "fourth");
+    EXPECT_EQ(project->SlotCaptions(), (std::vector<std::pair<std::string, int32_t>>{
+                                           {"newer", 3}, {"again", 3}, {"fourth", 4}}));
+    // The frame's load goes before its save; a negative slot asks for nothing.
+    project->RequestSave({3, "c", "", 0});
+    project->RequestLoad(1);
+    EXPECT_TRUE(project->RunPendingSaveLoad());
+    project->RequestSave({-1, "c", "", 0});
+    project->RequestLoad(-1);
+    EXPECT_FALSE(project->RunPendingSaveLoad());
+    project.reset();
+    EXPECT_EQ(recording.calls,
+              (std::vector<std::string>{"read stopping", "captions running", "load 1 running",
+                                        "save 3 running", "write stopping after exit"}));
 }
 
 // A game patched after release keeps its original project file beside the new one: the folder

@@ -17,6 +17,8 @@ struct ArchiveEntry {
     bool compressed = true;
     int32_t time = 0;
     uint8_t crc_source = 0;
+    // A compressed entry's stream when it is not the default compression of data.
+    std::string stream = {};
 };
 
 inline std::string ZlibCompress(const std::string& data) {
@@ -51,7 +53,9 @@ class ArchiveBuilder {
         }
         std::vector<std::string> stored;
         for (const ArchiveEntry& e : entries)
-            stored.push_back(e.compressed ? ZlibCompress(e.data) : e.data);
+            stored.push_back(!e.compressed      ? e.data
+                             : e.stream.empty() ? ZlibCompress(e.data)
+                                                : e.stream);
         const size_t n = entries.size();
         const size_t offset_size = version >= 101 ? 8 : 4;
         size_t position = out.size() + (n + 1) * offset_size + (version >= 101 ? 9 * n : 0) +

@@ -121,6 +121,42 @@ TEST(WriteArchive, RewriteKeepsArchivedEntriesAndSkipsTheEndMarker) {
                                                      {"STATUSSAVEDATA", "new status", true}}));
 }
 
+// Archived entries are copied as stored, not inflated and compressed again: a compression the
+// writer would not make itself survives byte for byte, with its flags and CRC. Only a layout
+// without flags, which holds compressed data alone, compresses a stored entry; a source without
+// flags has its CRCs worked out from the bytes.
+TEST(WriteArchive, ArchivedEntriesKeepTheirStoredBytes) {
+    const std::string text(4000, 'a');
+    uLongf size = compressBound(text.size());
+    std::string best(size, '\0');
+    compress2(reinterpret_cast<Bytef*>(best.data()), &size,
+              reinterpret_cast<const Bytef*>(text.data()), text.size(), Z_BEST_COMPRESSION);
+    best.resize(size);
+    ASSERT_NE(best, test::ZlibCompress(text));
+    const ArchiveEntry plain{"plain", "as is", false, 7, 1};
+    const ArchiveEntry packed{"packed", text, true, 5, 0, best};
+    struct Case {
+        int32_t from, to;
+        std::vector<ArchiveEntry> expected;
+    };
+    const Case cases[] = {
+        {102, 102, {plain, packed}},
+        {0, 102, {{"plain", "as is", true, 0, 0}, {"packed", text, true, 0, 0, best}}},
+        {102, 100, {{"plain", "as is", true}, packed}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.from) + " to " + std::to_string(c.to));
+        test::TempDir dir;
+        const std::vector<ArchiveEntry> source =
+            c.from >= 101 ? std::vector<ArchiveEntry>{plain, packed}
+                          : std::vector<ArchiveEntry>{{"plain", "as is", true}, packed};
+        dir.Write("save.dat", ArchiveBuilder::Build(c.from, source));
+        TVrFileCollection save;
+        save.Open(dir.File("save.dat"));
+        EXPECT_EQ(Written(save, c.to), ArchiveBuilder::Build(c.to, c.expected));
+    }
+}
+
 TEST(WriteArchive, ProgressCanAbortAndErrorsNameTheEntry) {
     TVrFileCollection collection;
     collection.AddMemoryEntry("one").content = "1";
