@@ -109,12 +109,27 @@ TEST(PlayerProcess, TracesTheStartAndTheShutDownOfAGame) {
                                        " " + test::Quote(game.path().string()));
     EXPECT_EQ(run.status, 0) << run.out;
     EXPECT_EQ(TraceLabels(player.Read("trace")),
-              (std::vector<std::string>{
-                  "InitDll", "FormCreate", "TBasePanel.Create", "TDBManager.Create",
-                  "TFontPixelManager.Create", "TProject.Create", "MediaInit", "Project.Free",
-                  "SysFuncMan.Free", "ParamMan.Free", "KisoFinalize", "Bases.Free", "BrimMan.Free",
-                  "MediaFinal", "ScreenMan.Free", "VideoMan.Free", "WmpMan.Free", "OggMan.Free",
-                  "CddaMan.Free", "MidiMan.Free", "kisoFinal"}));
+              (std::vector<std::string>{"InitDll",
+                                        "FormCreate",
+                                        "TBasePanel.Create",
+                                        "TDBManager.Create",
+                                        "TFontPixelManager.Create",
+                                        "TProject.Create",
+                                        "MediaInit",
+                                        "Project.Free",
+                                        "SysFuncMan.Free",
+                                        "ParamMan.Free",
+                                        "KisoFinalize",
+                                        "Bases.Free",
+                                        "BrimMan.Free",
+                                        "MediaFinal",
+                                        "ScreenMan.Free",
+                                        "VideoMan.Free",
+                                        "WmpMan.Free",
+                                        "OggMan.Free",
+                                        "CddaMan.Free",
+                                        "MidiMan.Free",
+                                        "kisoFinal"}));
 }
 
 // Without a display the message box cannot be shown; its text reaches stderr once all the same.
