@@ -16,6 +16,7 @@ class TKisoBaseList;
 class TKisoHistoryFormatManager;
 class TKisoParser;
 class TKisoReadList;
+class TScriptRandom;
 struct TTextContext;
 namespace platform {
 class IHttpClient;
@@ -45,6 +46,9 @@ struct TImageContext {
     std::function<bool(std::string_view)> file_exists;
     platform::IHttpClient* http = nullptr;
     THttpCompletions* http_done = nullptr;
+    // The scripts' generator, which particles and fires draw from in a fixed order, so that a
+    // seeded run plays back the same; without it every draw gives 0.
+    TScriptRandom* random = nullptr;
 
     // The context of a base list's components; without one they show nothing and never advance.
     static void Attach(TKisoBaseList* list, TImageContext* context);

@@ -4,6 +4,7 @@
 #include "display/box.h"
 #include "display/button.h"
 #include "display/caption.h"
+#include "display/fire.h"
 #include "display/gauge.h"
 #include "display/http.h"
 #include "display/imagecaption.h"
@@ -38,6 +39,7 @@ std::unique_ptr<TKisoObject> NewComponent(TKisoBaseList* owner, uint8_t kind) {
     if (kind == LT_SLIDER) return std::make_unique<TKisoSlider>(owner);
     if (kind == LT_SCROLLBAR) return std::make_unique<TKisoScrollbar>(owner);
     if (kind == LT_GAUGE) return std::make_unique<TKisoGauge>(owner);
+    if (kind == LT_FIRE) return std::make_unique<TKisoFire>(owner);
     return std::make_unique<TKisoStoredControl>(owner, kind);
 }
 
