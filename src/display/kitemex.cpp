@@ -17,6 +17,7 @@
 #include "display/sound.h"
 #include "display/tile.h"
 #include "display/timer.h"
+#include "display/wave.h"
 
 namespace kiso {
 
@@ -40,6 +41,7 @@ std::unique_ptr<TKisoObject> NewComponent(TKisoBaseList* owner, uint8_t kind) {
     if (kind == LT_SCROLLBAR) return std::make_unique<TKisoScrollbar>(owner);
     if (kind == LT_GAUGE) return std::make_unique<TKisoGauge>(owner);
     if (kind == LT_FIRE) return std::make_unique<TKisoFire>(owner);
+    if (kind == LT_WAVE) return std::make_unique<TKisoWave>(owner);
     return std::make_unique<TKisoStoredControl>(owner, kind);
 }
 

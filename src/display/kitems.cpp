@@ -454,7 +454,12 @@ void TKisoControl::Invalidate() {
         r = Intersect(r, clip);
         if (IsEmpty(r)) return;
     }
+    if (parent_) parent_->InvalidateFromChild(r);
     base->AddDirtyRect(r);
+}
+
+void TKisoControl::InvalidateFromChild(TRect& r) const {
+    if (parent_) parent_->InvalidateFromChild(r);
 }
 
 void TKisoControl::Draw(TCustomDIBX& surface) {

@@ -197,6 +197,9 @@ class TKisoControl : public TKisoComponent {
 
     // Adds the control's visible rectangle to its base's dirty region.
     void Invalidate();
+    // A descendant's dirty rectangle on its way to the base: ancestors that draw their children
+    // displaced widen it, each passing it on to its own parent.
+    virtual void InvalidateFromChild(TRect& r) const;
     // Its own picture, then the children.
     virtual void Draw(TCustomDIBX& surface);
     // The topmost control under the point whose mouse mode is in modes, or nullptr.
