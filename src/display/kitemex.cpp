@@ -12,6 +12,7 @@
 #include "display/mapimage.h"
 #include "display/menu.h"
 #include "display/mes.h"
+#include "display/particle.h"
 #include "display/propmotion.h"
 #include "display/slider.h"
 #include "display/sound.h"
@@ -40,6 +41,7 @@ std::unique_ptr<TKisoObject> NewComponent(TKisoBaseList* owner, uint8_t kind) {
     if (kind == LT_SLIDER) return std::make_unique<TKisoSlider>(owner);
     if (kind == LT_SCROLLBAR) return std::make_unique<TKisoScrollbar>(owner);
     if (kind == LT_GAUGE) return std::make_unique<TKisoGauge>(owner);
+    if (kind == LT_PARTICLE) return std::make_unique<TKisoParticle>(owner);
     if (kind == LT_FIRE) return std::make_unique<TKisoFire>(owner);
     if (kind == LT_WAVE) return std::make_unique<TKisoWave>(owner);
     return std::make_unique<TKisoStoredControl>(owner, kind);

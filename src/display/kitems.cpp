@@ -242,6 +242,8 @@ bool DrawsBefore(const TKisoControl* a, const TKisoControl* b) {
 }  // namespace
 
 void TKisoControl::SortChildren() {
+    // Emitters add children by the thousand, nearly always already in order.
+    if (std::is_sorted(children_.begin(), children_.end(), DrawsBefore)) return;
     std::stable_sort(children_.begin(), children_.end(), DrawsBefore);
 }
 

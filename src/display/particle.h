@@ -1,0 +1,146 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "display/imagelist.h"
+#include "display/images.h"
+
+namespace kiso {
+
+class TKisoParser;
+class TKisoParticle;
+
+// PR_PARTMOTION: stop, swaying fall, radial, swaying rise, tornado.
+inline constexpr uint8_t PM_NONE = 0;
+inline constexpr uint8_t PM_SNOW = 1;
+inline constexpr uint8_t PM_STAR = 2;
+inline constexpr uint8_t PM_FLUFF = 3;
+inline constexpr uint8_t PM_TWISTER = 4;
+
+// Where and how often a cinema scene's emitter spawns: a base and a random range each.
+struct TKisoParticleParam {
+    int32_t x_base = 0, y_base = 0, x_range = 0, y_range = 0;
+    int32_t interval_base = 0, interval_range = 0;
+};
+
+// One particle: a system-named child of its emitter showing the emitter's frames, moved in whole
+// steps of kStepMs by the formula of its motion type. It is never saved.
+class TKisoParticleImages : public TKisoCustomImages {
+  public:
+    explicit TKisoParticleImages(TKisoBaseList* owner) : TKisoCustomImages(owner) {}
+    uint8_t Kind() const override { return LT_NONE; }
+    bool WantsAutoName() const override { return false; }
+
+    // The formula's starting state; draws from the generator by the type's rule.
+    void Start();
+    // n whole steps at once.
+    void Advance(int32_t n);
+    bool Finished() const { return finished_; }
+    int32_t Elapsed() const { return elapsed_; }
+
+    TKisoImageList* GetFrameList() override;
+    bool Update() override;
+    bool GetProp(uint8_t id, TPropValue& value) const override;
+
+    Extended p[3] = {0, 0, 0};
+    uint8_t motion_type = PM_NONE;
+
+  protected:
+    bool Repeating() const override { return true; }
+
+  private:
+    TKisoParticle* Emitter() const;
+    double Real() const;
+    // The parent's width and height; 0 without one.
+    int32_t ParentWidth() const;
+    int32_t ParentHeight() const;
+    // The screen rectangle relative to the parent's screen corner.
+    TRect LocalRect() const;
+
+    Extended x_accumulator_ = 0, y_accumulator_ = 0;
+    Extended amplitude_ = 0, phase_step_ = 0, phase_ = 0, radius_ = 0;
+    int32_t base_x_ = 0, base_y_ = 0;
+    Extended max_distance_ = 0;
+    bool finished_ = false;
+    int32_t elapsed_ = 0;
+};
+
+// Kind 14: the emitter. It spawns particles at the points and intervals its expressions (or a
+// scene's parameter record) give, runs a pre-run of PR_INDEX ms at its start, emits for
+// PR_DURATION ms (0: for ever) and then destroys itself once its last particle has ended.
+class TKisoParticle : public TKisoControl {
+  public:
+    // The particles' time step: simulation advances in whole steps, carrying the remainder.
+    static constexpr int32_t kStepMs = 16;
+    // Particles one emitter keeps alive at most; a spawn beyond it is skipped, so a pre-run or
+    // interval out of all proportion cannot take the player's memory and time.
+    static constexpr size_t kMaxParticles = 100000;
+    // States.
+    static constexpr int kStart = 0;
+    static constexpr int kEmitting = 1;
+    static constexpr int kDraining = 2;
+
+    explicit TKisoParticle(TKisoBaseList* owner);
+    ~TKisoParticle() override;
+    uint8_t Kind() const override { return LT_PARTICLE; }
+
+    // The creation command's PR_APPEARX, PR_APPEARY and PR_DELAY expressions (nullptr: empty).
+    void SetExpressions(const TKisoParser* x, const TKisoParser* y, const TKisoParser* interval);
+    void SetParam(std::optional<TKisoParticleParam> param) { param_ = param; }
+    void Emit(int32_t steps, bool with_emission);
+
+    int State() const { return state_; }
+    TKisoImageList& Frames() { return frames_; }
+    // The living particles, oldest first (dead ones are dropped at the next walk).
+    std::vector<TKisoParticleImages*> Particles() const;
+    // The generator's draws as the particles take them; 0 without one.
+    int32_t Random(int32_t n) const;
+    double RandomReal() const;
+
+    bool Update() override;
+    bool GetProp(uint8_t id, TPropValue& value) const override;
+    bool SetProp(uint8_t id, const TPropValue& value) override;
+    void SaveToStream(TByteWriter& out) const override;
+    void LoadFromStream(TByteReader& in, int32_t version) override;
+
+  private:
+    struct TLiving {
+        int32_t handle;
+        int32_t number;
+    };
+
+    void SetSource(const std::string& source);
+    void DestroyParticles();
+    // Forgets the particles the base list has destroyed, handing their numbers back.
+    void DropDead();
+    // The smallest number no particle of this emitter holds: O(log n), not a walk of the names.
+    int32_t TakeNumber();
+    void Spawn(int32_t x, int32_t y, int64_t left);
+    // The spawn point and interval of the next particle, drawn or evaluated in that order.
+    void NextSpawn(int32_t& x, int32_t& y, int32_t& interval);
+    std::optional<int32_t> Evaluate(TKisoParser& expression) const;
+
+    int state_ = kStart;
+    std::unique_ptr<TKisoParser> x_expr_, y_expr_, interval_expr_;
+    std::optional<TKisoParticleParam> param_;
+    std::string source_;
+    TKisoImageList frames_;
+    std::vector<TLiving> living_;
+    uint8_t motion_type_ = PM_NONE;
+    Extended p_[3] = {0, 0, 0};
+    int32_t alpha_ = 255;
+    int64_t countdown_ = 0;
+    int32_t accumulator_ = 0;
+    int32_t pre_run_ = 0;
+    bool paused_ = false;
+    int32_t duration_ = 0;
+    std::set<int32_t> free_numbers_;
+    int32_t next_number_ = 0;
+};
+
+}  // namespace kiso
