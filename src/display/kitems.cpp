@@ -191,6 +191,24 @@ void TKisoControl::DetachFromParent() {
     parent_ = nullptr;
 }
 
+namespace {
+
+// Sibling order: the 0x01 0x01 snapshot on top, other system names at the bottom, then
+// priority, then the name's bytes.
+bool DrawsBefore(const TKisoControl* a, const TKisoControl* b) {
+    const std::string_view top("\x01\x01", 2);
+    const bool a_top = a->Name() == top, b_top = b->Name() == top;
+    if (a_top != b_top) return b_top;
+    const bool a_sys = a->IsSystem(), b_sys = b->IsSystem();
+    if (a_sys != b_sys) return a_sys;
+    const int64_t pa = int64_t{a->Priority()} + a->PriorityBump();
+    const int64_t pb = int64_t{b->Priority()} + b->PriorityBump();
+    if (pa != pb) return pa < pb;
+    return a->Name() < b->Name();
+}
+
+}  // namespace
+
 void TKisoControl::SetParent(TKisoControl* parent) {
     if (parent == parent_ || parent == this || (parent && IsAncestorOf(parent))) return;
     TKisoBaseList* list = Owner();
@@ -200,8 +218,11 @@ void TKisoControl::SetParent(TKisoControl* parent) {
     DetachFromParent();
     parent_ = parent;
     if (parent_) {
-        parent_->children_.push_back(this);
-        parent_->SortChildren();
+        // Into its place among the siblings, which are kept in drawing order: emitters add
+        // children by the thousand.
+        std::vector<TKisoControl*>& siblings = parent_->children_;
+        siblings.insert(std::upper_bound(siblings.begin(), siblings.end(), this, DrawsBefore),
+                        this);
     }
     Invalidate();
     if (!list) return;
@@ -223,27 +244,7 @@ bool TKisoControl::IsAncestorOf(const TKisoControl* other) const {
     return false;
 }
 
-namespace {
-
-// Sibling order: the 0x01 0x01 snapshot on top, other system names at the bottom, then
-// priority, then the name's bytes.
-bool DrawsBefore(const TKisoControl* a, const TKisoControl* b) {
-    const std::string_view top("\x01\x01", 2);
-    const bool a_top = a->Name() == top, b_top = b->Name() == top;
-    if (a_top != b_top) return b_top;
-    const bool a_sys = a->IsSystem(), b_sys = b->IsSystem();
-    if (a_sys != b_sys) return a_sys;
-    const int64_t pa = int64_t{a->Priority()} + a->PriorityBump();
-    const int64_t pb = int64_t{b->Priority()} + b->PriorityBump();
-    if (pa != pb) return pa < pb;
-    return a->Name() < b->Name();
-}
-
-}  // namespace
-
 void TKisoControl::SortChildren() {
-    // Emitters add children by the thousand, nearly always already in order.
-    if (std::is_sorted(children_.begin(), children_.end(), DrawsBefore)) return;
     std::stable_sort(children_.begin(), children_.end(), DrawsBefore);
 }
 

@@ -26,6 +26,20 @@ int32_t TruncToInt(Extended v) {
 
 }  // namespace
 
+// TParticleNumbers
+
+int32_t TParticleNumbers::Take() {
+    if (free_.empty()) return next_++;
+    const int32_t number = *free_.begin();
+    free_.erase(free_.begin());
+    return number;
+}
+
+void TParticleNumbers::Clear() {
+    free_.clear();
+    next_ = 0;
+}
+
 // TKisoParticleImages
 
 TKisoParticle* TKisoParticleImages::Emitter() const {
@@ -235,20 +249,14 @@ std::vector<TKisoParticleImages*> TKisoParticle::Particles() const {
 void TKisoParticle::DropDead() {
     std::erase_if(living_, [this](const TLiving& living) {
         if (Owner()->Resolve(living.handle)) return false;
-        free_numbers_.insert(living.number);
+        numbers_.Give(living.number);
         return true;
     });
 }
 
 int32_t TKisoParticle::TakeNumber() {
     for (;;) {
-        int32_t number;
-        if (!free_numbers_.empty()) {
-            number = *free_numbers_.begin();
-            free_numbers_.erase(free_numbers_.begin());
-        } else {
-            number = next_number_++;
-        }
+        const int32_t number = numbers_.Take();
         // A number whose name some other component has taken stays out of use.
         if (!Owner()->FindComponent("\x01" + Name() + "\x01" + std::to_string(number)))
             return number;
@@ -259,8 +267,7 @@ void TKisoParticle::DestroyParticles() {
     for (TKisoParticleImages* particle : Particles())
         Owner()->Release(*particle);
     living_.clear();
-    free_numbers_.clear();
-    next_number_ = 0;
+    numbers_.Clear();
 }
 
 void TKisoParticle::NextSpawn(int32_t& x, int32_t& y, int32_t& interval) {

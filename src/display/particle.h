@@ -28,6 +28,19 @@ struct TKisoParticleParam {
     int32_t interval_base = 0, interval_range = 0;
 };
 
+// The numbers in the names of an emitter's particles: the smallest one not in use is taken, in
+// O(log n) from the numbers handed back rather than by trying names from 0 upwards.
+class TParticleNumbers {
+  public:
+    int32_t Take();
+    void Give(int32_t number) { free_.insert(number); }
+    void Clear();
+
+  private:
+    std::set<int32_t> free_;
+    int32_t next_ = 0;
+};
+
 // One particle: a system-named child of its emitter showing the emitter's frames, moved in whole
 // steps of kStepMs by the formula of its motion type. It is never saved.
 class TKisoParticleImages : public TKisoCustomImages {
@@ -79,7 +92,7 @@ class TKisoParticle : public TKisoControl {
     static constexpr int32_t kStepMs = 16;
     // Particles one emitter keeps alive at most; a spawn beyond it is skipped, so a pre-run or
     // interval out of all proportion cannot take the player's memory and time.
-    static constexpr size_t kMaxParticles = 100000;
+    static constexpr size_t kMaxParticles = 10000;
     // States.
     static constexpr int kStart = 0;
     static constexpr int kEmitting = 1;
@@ -118,7 +131,7 @@ class TKisoParticle : public TKisoControl {
     void DestroyParticles();
     // Forgets the particles the base list has destroyed, handing their numbers back.
     void DropDead();
-    // The smallest number no particle of this emitter holds: O(log n), not a walk of the names.
+    // The smallest free number whose name no other component holds.
     int32_t TakeNumber();
     void Spawn(int32_t x, int32_t y, int64_t left);
     // The spawn point and interval of the next particle, drawn or evaluated in that order.
@@ -139,8 +152,7 @@ class TKisoParticle : public TKisoControl {
     int32_t pre_run_ = 0;
     bool paused_ = false;
     int32_t duration_ = 0;
-    std::set<int32_t> free_numbers_;
-    int32_t next_number_ = 0;
+    TParticleNumbers numbers_;
 };
 
 }  // namespace kiso
