@@ -21,7 +21,7 @@ class TKisoFire : public TKisoControl {
     static constexpr uint8_t kCold = 16;
     static constexpr int32_t kStepMs = 40;
     // The largest buffer a script or a save may ask for.
-    static constexpr int64_t kMaxBufferPixels = int64_t{4096} * 4096;
+    static constexpr int64_t kMaxBufferPixels = int64_t{2048} * 2048;
 
     explicit TKisoFire(TKisoBaseList* owner);
     uint8_t Kind() const override { return LT_FIRE; }
