@@ -566,3 +566,45 @@ def main():
 
 if __name__ == "__main__":
     main()
+
+
+# --- characters ----------------------------------------------------------------------------------
+
+
+def mina():
+    """Mina, the village's guide: a girl in a blue dress with long brown hair, standing, facing a
+    little to the left. Her feet touch the bottom edge at the centre (the anchor of her motion)."""
+    w, h = 140, 220
+    c = Canvas(w, h)
+    hair, hair_lit = rgb(0x5A3420), rgb(0x8A5634)
+    skin, cheek = rgb(0xFFE0C8), rgb(0xFFB8A8)
+    dress = lambda x, y: mix(rgb(0x4E86D8), rgb(0x23407E), clamp((y - 84) / 110))
+    c.paint(ellipse(70, 212, 40, 6), (0.0, 0.0, 0.0, 0.3), soft=2.0)  # her shadow
+    c.paint(union(ellipse(70, 62, 40, 44), rounded_box(32, 60, 108, 150, 18)), hair)
+    for x in (58, 82):  # legs and shoes
+        c.paint(rounded_box(x - 6, 176, x + 6, 206, 5), skin)
+        c.paint(ellipse(x - 2, 207, 10, 5), rgb(0x6A2E2A))
+    c.paint(convex([(50, 86), (90, 86), (118, 186), (22, 186)]), dress)
+    c.paint(rounded_box(22, 180, 118, 186, 3), rgb(0xF2F4FF))  # the hem
+    c.paint(convex([(58, 86), (82, 86), (70, 104)]), rgb(0xF2F4FF))  # the collar
+    c.paint(circle(70, 100, 4), rgb(0xE8475A))  # the bow
+    for side in (-1, 1):  # arms, hands folded in front
+        c.paint(convex(sorted_clockwise([(70 + side * 22, 90), (70 + side * 32, 96),
+                                         (70 + side * 14, 142), (70 + side * 6, 136)])), dress)
+    c.paint(circle(70, 140, 8), skin)
+    c.paint(rounded_box(64, 70, 76, 90, 4), skin)  # the neck
+    c.paint(ellipse(68, 52, 27, 30), skin)
+    c.paint(union(convex([(40, 44), (98, 44), (92, 30), (46, 30)]), ellipse(70, 32, 32, 20),
+                  ellipse(50, 46, 9, 14)), hair)  # the fringe
+    c.paint(ellipse(64, 24, 14, 5), hair_lit)
+    for x in (58, 78):
+        c.paint(ellipse(x, 56, 3.5, 5), rgb(0x3A2A5A))
+        c.paint(circle(x + 1, 54, 1.3), rgb(0xFFFFFF))
+        c.paint(ellipse(x, 66, 5, 2.5), (cheek[0], cheek[1], cheek[2], 0.6))
+    c.paint(ellipse(68, 71, 4, 1.6), rgb(0xC85A5A))
+    c.paint(star(104, 64, 7, 3), rgb(0xFFE080))  # a star pin in her hair
+    c.write_png("mina.png")
+
+
+if __name__ == "__main__":
+    mina()

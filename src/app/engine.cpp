@@ -11,6 +11,7 @@
 #include "display/compofuncs.h"
 #include "expr/sysfunc_groups.h"
 #include "history/histfuncs.h"
+#include "motion/controlfilm.h"
 #include "platform/files.h"
 #include "render/cursorfile.h"
 
@@ -115,6 +116,12 @@ void TEngine::InitImages() {
         return project_ && project_->EnsureFile(name);
     };
     image_context_.file_exists = [this](std::string_view name) { return files_.VfmExists(name); };
+    image_context_.load_motion = [this](TKisoControl& target,
+                                        std::string_view name) -> std::unique_ptr<TMotionFilm> {
+        if (!project_ || !project_->EnsureFile(name)) return nullptr;
+        return LoadControlFilm(target, name, files_.ReadFile(name),
+                               [this](std::string_view line) { Trace(std::string(line).c_str()); });
+    };
     image_context_.http = environment_.http.get();
     image_context_.http_done = &http_completions_;
     image_context_.random = &random_;

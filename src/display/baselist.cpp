@@ -82,6 +82,11 @@ TKisoBaseList::~TKisoBaseList() {
 }
 
 void TKisoBaseList::DestroyAll() {
+    // A motion's film releases the components it made (sounds) when it goes, so the motions go
+    // while the registry can still be searched.
+    for (const int32_t handle : Handles()) {
+        if (TKisoControl* c = ResolveControl(handle)) c->FreeMotions();
+    }
     // A control may sit under one created after it, so every link is cut before any control
     // is freed.
     for (const auto& [handle, object] : objects_) {
@@ -174,6 +179,14 @@ TKisoControl* TKisoBaseList::FindContainer(std::string_view name) const {
     return nullptr;
 }
 
+std::vector<int32_t> TKisoBaseList::Handles() const {
+    std::vector<int32_t> out;
+    out.reserve(objects_.size());
+    for (const auto& [handle, object] : objects_)
+        out.push_back(handle);
+    return out;
+}
+
 std::vector<TKisoObject*> TKisoBaseList::Objects() const {
     std::vector<TKisoObject*> out;
     out.reserve(objects_.size());
@@ -212,6 +225,7 @@ void TKisoBaseList::DestroyTree(TKisoObject& object) {
             child->DetachFromParent();
             DestroyTree(*child);
         }
+        control->FreeMotions();
     }
     if (focused_ == handle) {
         focused_ = 0;

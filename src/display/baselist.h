@@ -105,6 +105,7 @@ class TKisoBaseList {
     // Registered components in creation order.
     int32_t GetObjectCount() const { return static_cast<int32_t>(objects_.size()); }
     std::vector<TKisoObject*> Objects() const;
+    std::vector<int32_t> Handles() const;
     // The release happens at the end of the current update; the name is cleared at once.
     void ScheduleRelease(TKisoObject& object);
     bool IsReleasePending(const TKisoObject& object) const;

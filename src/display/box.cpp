@@ -1,6 +1,8 @@
 #include "display/box.h"
 
+#include "base/paths.h"
 #include "display/controlparts.h"
+#include "display/kmotion.h"
 #include "render/dibx.h"
 
 namespace kiso {
@@ -65,11 +67,18 @@ bool TKisoBox::SetProp(uint8_t id, const TPropValue& value) {
             redraw(alpha_, value.i);
             return true;
         case PR_SOURCE:
+            if (value.s == source_) return true;
             source_ = value.s;
+            FreeMotion();
+            if (HasExtension(source_, ".kmt")) LoadMotion(source_);
             return true;
-        case PR_REPEAT:
+        case PR_REPEAT: {
+            const bool turned_on = value.i != 0 && !repeat_;
             repeat_ = value.i != 0;
+            TKisoMotion* motion = GetMotion();
+            if (turned_on && motion && motion->Finished()) motion->Restart();
             return true;
+        }
         case PR_AUTOSCRAP:
             auto_scrap_ = value.i != 0;
             return true;

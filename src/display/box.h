@@ -7,7 +7,8 @@
 
 namespace kiso {
 
-// Kind 2: a rectangle filled with PR_COLOR, optionally framed, drawn by the alpha rule.
+// Kind 2: a rectangle filled with PR_COLOR, optionally framed, drawn by the alpha rule; its
+// source names a motion file that moves it.
 class TKisoBox : public TKisoControl {
   public:
     explicit TKisoBox(TKisoBaseList* owner) : TKisoControl(owner) {}

@@ -4,6 +4,7 @@
 
 #include "base/paths.h"
 #include "display/baselist.h"
+#include "display/kmotion.h"
 
 namespace kiso {
 namespace {
@@ -61,12 +62,32 @@ void TKisoButton::SetStateIndex(int32_t state) {
         return;
     }
     if (state == state_) return;
-    if (state > 0 && (state >= GetStateCount() || List(state).Count() == 0)) return;
+    if (state > 0 && (state >= GetStateCount() ||
+                      (List(state).Count() == 0 && !motions_[static_cast<size_t>(state)])))
+        return;
     Invalidate();
     state_ = state;
     if (state == kClicked) after_click_state_ = kNormal;
     SetIndex(-1);
     SetIndex(0);
+    if (TKisoMotion* motion = GetMotion()) {
+        // The motion's picture shows, not the last frame of the look before.
+        DropIndex();
+        motion->Restart();
+    }
+}
+
+TKisoMotion* TKisoButton::GetMotion() const {
+    if (state_ == kNormal) return TKisoImages::GetMotion();
+    return state_ > kNormal && state_ < GetStateCount()
+               ? motions_[static_cast<size_t>(state_)].get()
+               : nullptr;
+}
+
+void TKisoButton::FreeMotions() {
+    for (auto& motion : motions_)
+        motion.reset();
+    TKisoImages::FreeMotions();
 }
 
 void TKisoButton::SetStateSource(int32_t state, const std::string& source) {
@@ -80,9 +101,13 @@ void TKisoButton::SetStateSource(int32_t state, const std::string& source) {
     }
     TKisoImageList& list = List(state);
     list.Clear();
+    std::unique_ptr<TKisoMotion>& motion = motions_[static_cast<size_t>(state)];
+    motion.reset();
     if (HasExtension(source, ".brm")) {
         TImageContext* context = Context();
         list.Load(context ? context->cache : nullptr, source, false);
+    } else if (HasExtension(source, ".kmt")) {
+        motion = MakeMotion(source);
     }
     if (showing && list.Count() > 0) SetIndex(0);
 }
@@ -126,15 +151,18 @@ bool TKisoButton::PointerOn(int32_t x, int32_t y) {
     return base && base->HitTest(x, y, {IM_NONE, IM_RCLICK}) == this;
 }
 
-// The image animation, except that the clicked look plays once and then gives way to the state
-// it was to leave for.
+// The look's motion or its picture's animation, except that the clicked look plays once and then
+// gives way to the state it was to leave for.
 bool TKisoButton::Update() {
     if (press_state_ < 0) return true;
-    TKisoCustomImage::Update();
+    UpdateStaleSize();
     const TKisoImageList* list = GetFrameList();
     const int count = list ? list->Count() : 0;
     bool finished = false;
-    if (Index() >= 0 && Index() < count && Visible() && !IsPaused() && !AniPaused()) {
+    if (TKisoMotion* motion = GetMotion()) {
+        const TImageContext* context = Context();
+        finished = motion->Step(*this, context ? context->frame_elapsed_ms : 0, Repeating());
+    } else if (Index() >= 0 && Index() < count && Visible() && !IsPaused() && !AniPaused()) {
         const TImageContext* context = Context();
         SetTimeLeft(
             SaturateToInt32(int64_t{TimeLeft()} - (context ? context->frame_elapsed_ms : 0)));

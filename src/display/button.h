@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "display/images.h"
@@ -11,10 +12,8 @@
 namespace kiso {
 
 // Kind 3: an animated picture with four looks (normal, hover, pressed, clicked), each from its own
-// source, a one-line caption centred on it, and radio groups among the buttons of one parent.
-//
-// A source naming a motion file is kept and saved; motions are not played yet, so a state whose
-// source is a motion has no pictures and is not entered.
+// source (a picture or a motion file), a one-line caption centred on it, and radio groups among
+// the buttons of one parent.
 class TKisoButton : public TKisoImages {
   public:
     static constexpr int32_t kNormal = 0;
@@ -41,6 +40,10 @@ class TKisoButton : public TKisoImages {
     void SetDown(bool down);
     void SetGroupLatch(bool allow_all_up) { allow_all_up_ = allow_all_up; }
     void Click();
+
+    // The motion of the current look: the control's own in look 0.
+    TKisoMotion* GetMotion() const override;
+    void FreeMotions() override;
 
     bool Update() override;
     void MouseMove(int32_t x, int32_t y) override;
@@ -72,8 +75,9 @@ class TKisoButton : public TKisoImages {
     int32_t press_state_ = 0;
     int32_t state_ = kNormal;
     int32_t after_click_state_ = kNormal;
-    // Indexed by state; [0] stays empty (state 0's source is the image's).
+    // Indexed by state; [0] stays empty (state 0's source and motion are the image's).
     std::array<std::string, 4> sources_;
+    std::array<std::unique_ptr<TKisoMotion>, 4> motions_;
     int32_t group_index_ = 0;
     bool selected_ = false;
     bool allow_all_up_ = false;

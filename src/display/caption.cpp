@@ -3,11 +3,13 @@
 #include <algorithm>
 
 #include "base/cp932.h"
+#include "base/paths.h"
 #include "base/sjis.h"
 #include "base/stringlists.h"
 #include "display/baselist.h"
 #include "display/imagecontext.h"
 #include "display/images.h"
+#include "display/kmotion.h"
 #include "platform/fontbackend.h"
 #include "text/fontpixels.h"
 #include "text/kswords.h"
@@ -311,11 +313,15 @@ bool TKisoLabel::SetProp(uint8_t id, const TPropValue& value) {
             return true;
         }
         case PR_SOURCE:
-            source_ = value.s;
+            SetSource(value.s);
             return true;
-        case PR_REPEAT:
+        case PR_REPEAT: {
+            const bool turned_on = value.i != 0 && !repeat_;
             repeat_ = value.i != 0;
+            TKisoMotion* motion = GetMotion();
+            if (turned_on && motion && motion->Finished()) motion->Restart();
             return true;
+        }
         case PR_AUTOSCRAP:
             auto_scrap_ = value.i != 0;
             return true;
@@ -328,6 +334,15 @@ bool TKisoLabel::SetProp(uint8_t id, const TPropValue& value) {
         default:
             return TKisoControl::SetProp(id, value);
     }
+}
+
+void TKisoLabel::SetSource(const std::string& source) {
+    if (source == source_) return;
+    source_ = source;
+    if (HasExtension(source, ".kmt"))
+        LoadMotion(source);
+    else
+        FreeMotion();
 }
 
 void TKisoLabel::SaveToStream(TByteWriter& out) const {
@@ -376,12 +391,13 @@ void TKisoLabel::LoadFromStream(TByteReader& in, int32_t version) {
     lines_ = SplitText(in.ReadString());
     if (version > 103) {
         TKisoControl::SetProp(PR_ONIDLE, PropText(in.ReadString()));
-        source_ = in.ReadString();
+        const std::string source = in.ReadString();
         repeat_ = in.ReadBool();
         auto_scrap_ = in.ReadBool();
         on_play_end_ = in.ReadString();
         paused_ = in.ReadBool();
         zoom_y_ = std::max(1, in.ReadInt32());
+        SetSource(source);
     }
     Render();
 }

@@ -16,8 +16,8 @@ class TFontPixelManager;
 // coverage mask, then drawn as a solid colour through the mask at its natural size, stretched by
 // its zoom or a size given by hand, or turned about its anchor like an image.
 //
-// Its source names a motion file; motions are not played yet, so the source and the fields that
-// serve a motion (repeat, auto-scrap, paused, the play-end handler) are only kept and saved.
+// Its source names a motion file that moves it (repeat, auto-scrap, paused and the play-end
+// handler serve the motion).
 class TKisoLabel : public TKisoControl {
   public:
     explicit TKisoLabel(TKisoBaseList* owner);
@@ -65,6 +65,7 @@ class TKisoLabel : public TKisoControl {
     bool MatchDepth(const TCustomDIBX& surface);
     template <class T>
     void SetAndRender(T& field, T value);
+    void SetSource(const std::string& source);
 
     TArrayString lines_;
     std::string font_name_;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -13,9 +14,11 @@ class ITextCommands;
 class TDMediaItem;
 class THttpCompletions;
 class TKisoBaseList;
+class TKisoControl;
 class TKisoHistoryFormatManager;
 class TKisoParser;
 class TKisoReadList;
+class TMotionFilm;
 class TScriptRandom;
 struct TTextContext;
 namespace platform {
@@ -46,6 +49,10 @@ struct TImageContext {
     std::function<bool(std::string_view)> file_exists;
     platform::IHttpClient* http = nullptr;
     THttpCompletions* http_done = nullptr;
+    // The film of a motion file (".kmt") that drives the control; raises EKisoError when the file
+    // cannot be read or is damaged. Without it controls play no motions.
+    std::function<std::unique_ptr<TMotionFilm>(TKisoControl& target, std::string_view name)>
+        load_motion;
     // The scripts' generator, which particles and fires draw from in a fixed order, so that a
     // seeded run plays back the same; without it every draw gives 0.
     TScriptRandom* random = nullptr;

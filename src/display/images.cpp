@@ -7,6 +7,7 @@
 
 #include "base/paths.h"
 #include "display/baselist.h"
+#include "display/kmotion.h"
 #include "expr/parser.h"
 #include "render/dibxwave.h"
 
@@ -92,18 +93,22 @@ const TCustomDIBX* TKisoCustomImage::AlphaMap() const {
 }
 
 void TKisoCustomImage::SetExternal(const TCustomDIBX* picture, const TCustomDIBX* alpha_map) {
+    if (picture == external_ && (picture ? alpha_map : nullptr) == external_alpha_) return;
     external_ = picture;
     external_alpha_ = picture ? alpha_map : nullptr;
     Invalidate();
 }
 
 // The position itself placed in the parent, without the anchor: also for a picture placed in its
-// parent's pixels, whose left edge is rounded on its own.
+// parent's pixels, whose left edge is rounded on its own. An attached motion places it itself.
 void ScreenOriginOf(const TKisoControl& control, int32_t& x, int32_t& y) {
-    const bool zoomed = GetPropertyById(control, PR_POSZOOMED).i != 0;
+    const bool moving = control.GetMotion() != nullptr;
+    const bool zoomed = !moving && GetPropertyById(control, PR_POSZOOMED).i != 0;
     const TKisoControl* parent = control.Parent();
     auto origin = [&](bool horizontal) {
-        int64_t p = horizontal ? control.Left() : control.Top();
+        int64_t p = moving       ? (horizontal ? control.MotionX() : control.MotionY())
+                    : horizontal ? control.Left()
+                                 : control.Top();
         if (zoomed) p = p * (horizontal ? control.ZoomX() : control.ZoomY()) / 256;
         p += GetPropertyById(control, horizontal ? PR_PLUSX : PR_PLUSY).i;
         if (parent) {
@@ -267,6 +272,7 @@ void TKisoCustomImage::UpdateStaleSize() {
 }
 
 bool TKisoCustomImage::Update() {
+    if (TKisoControl::Update()) return true;
     UpdateStaleSize();
     return false;
 }
@@ -451,6 +457,11 @@ bool TKisoCustomImages::HasSource() const {
 
 void TKisoCustomImages::SetIndex(int32_t index) {
     if (index == index_) return;
+    // A motion's frames are its own: the index only moves its clock.
+    if (TKisoMotion* motion = GetMotion()) {
+        motion->SetFrame(index);
+        return;
+    }
     TKisoImageList* list = GetFrameList();
     const int count = list ? list->Count() : 0;
     if (index_ < 0 || index_ >= count)
@@ -477,12 +488,15 @@ void TKisoCustomImages::SetIndex(int32_t index) {
 }
 
 void TKisoCustomImages::RestoreLoadedFrame() {
+    // A motion loaded with the source starts again from its first frame.
+    if (GetMotion()) return;
     SetIndex(loaded_index_);
     time_left_ = loaded_time_left_;
 }
 
 bool TKisoCustomImages::Update() {
-    TKisoCustomImage::Update();
+    if (TKisoCustomImage::Update()) return true;
+    if (GetMotion()) return false;
     const TKisoImageList* list = GetFrameList();
     const int count = list ? list->Count() : 0;
     if (index_ < 0 || index_ >= count || !Visible() || paused_ || AniPaused()) return false;
@@ -515,12 +529,17 @@ bool TKisoCustomImages::Update() {
 
 bool TKisoCustomImages::GetProp(uint8_t id, TPropValue& value) const {
     switch (id) {
-        case PR_INDEX:
-            value = PropValue(TPropType::Int, index_);
+        case PR_INDEX: {
+            const TKisoMotion* motion = GetMotion();
+            value = PropValue(TPropType::Int, motion ? motion->CurrentFrame() : index_);
             return true;
+        }
         case PR_COUNT: {
+            const TKisoMotion* motion = GetMotion();
             const TKisoImageList* list = GetFrameList();
-            value = PropValue(TPropType::ReadOnly, list ? list->Count() : 0);
+            value = PropValue(TPropType::ReadOnly, motion ? motion->FrameCount()
+                                                   : list ? list->Count()
+                                                          : 0);
             return true;
         }
         case PR_BRIGHTNESS:
@@ -530,6 +549,7 @@ bool TKisoCustomImages::GetProp(uint8_t id, TPropValue& value) const {
             value = PropValue(TPropType::Bool, paused_);
             return true;
         case PR_PLAYING: {
+            if (GetMotion()) return TKisoCustomImage::GetProp(id, value);
             const TKisoImageList* list = GetFrameList();
             const int count = list ? list->Count() : 0;
             const bool ended = !Repeating() && index_ == count - 1 && time_left_ < 1;
@@ -619,10 +639,19 @@ void TKisoImages::SetSource(const std::string& source) {
     Invalidate();
     if (GetStateIndex() == 0) DropIndex();
     List(0).Clear();
+    FreeMotion();
+    SetExternal(nullptr, nullptr);
     if (HasExtension(source, ".brm")) {
         TImageContext* context = Context();
         List(0).Load(context ? context->cache : nullptr, source, false);
-    } else if (!HasExtension(source, ".kmt")) {
+    } else if (HasExtension(source, ".kmt")) {
+        LoadMotion(source);
+        // The first frame shows at once, and the motion starts from it at the next update.
+        if (TKisoMotion* motion = GetMotion()) {
+            motion->Step(*this, 0, false);
+            motion->Restart();
+        }
+    } else {
         TKisoControl::SetWidth(0);
         TKisoControl::SetHeight(0);
     }
@@ -658,8 +687,13 @@ bool TKisoImages::SetProp(uint8_t id, const TPropValue& value) {
             const bool on = value.i != 0;
             const bool turned_on = on && !repeat_;
             repeat_ = on;
+            if (!turned_on) return true;
             const TKisoImageList* list = GetFrameList();
-            if (turned_on && (Index() < 0 || !list || Index() >= list->Count())) SetIndex(0);
+            if (TKisoMotion* motion = GetMotion()) {
+                if (motion->Finished()) motion->Restart();
+            } else if (Index() < 0 || !list || Index() >= list->Count()) {
+                SetIndex(0);
+            }
             return true;
         }
         case PR_AUTOSCRAP:

@@ -70,7 +70,7 @@ class TKisoCustomImage : public TKisoControl {
     bool HitsPicture(int32_t x, int32_t y) const override;
 
     // False while a motion drives the size (and always for tiles).
-    virtual bool WantsAutoSize() const { return true; }
+    virtual bool WantsAutoSize() const { return !GetMotion(); }
     void RecomputeSize();
     // One axis: a flip changes only the size along it.
     void RecomputeSize(bool x);

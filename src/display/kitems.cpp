@@ -6,6 +6,8 @@
 #include "base/cp932.h"
 #include "base/errors.h"
 #include "display/baselist.h"
+#include "display/imagecontext.h"
+#include "display/kmotion.h"
 #include "expr/values.h"
 #include "render/dibx.h"
 
@@ -358,12 +360,14 @@ int32_t TKisoControl::ScrollY() const {
     return KindImplements(Kind(), PR_SCROLLY) ? GetPropertyById(*this, PR_SCROLLY).i : 0;
 }
 
-// Screen position along one axis. No motion player is attached yet, so the position is the
-// control's own.
+// Screen position along one axis: an attached motion places the control itself.
 int32_t TKisoControl::ScreenCoord(bool x) const {
     int64_t result = 0;
     if (PlacedByCornerOnly()) {
-        result = x ? left_ : top_;
+        if (GetMotion())
+            result = x ? motion_x_ : motion_y_;
+        else
+            result = x ? left_ : top_;
     } else if (ZoomedInParent(x, result)) {
         result += x ? plus_x_ : plus_y_;
     } else {
@@ -380,7 +384,7 @@ int32_t TKisoControl::ScreenCoord(bool x) const {
 // placed in the parent picture's own pixels, scaled by the parent's picture-to-size ratio in
 // 16.16 fixed point and rounded up from a half. A parent without a size has no ratio.
 bool TKisoControl::ZoomedInParent(bool x, int64_t& position) const {
-    if (!pos_zoomed_ || !parent_ || parent_->IsBase()) return false;
+    if (!pos_zoomed_ || !parent_ || parent_->IsBase() || GetMotion()) return false;
     const TCustomDIBX* parent_picture = parent_->PictureSurface();
     const TCustomDIBX* picture = PictureSurface();
     if (!parent_picture || !picture) return false;
@@ -399,8 +403,8 @@ bool TKisoControl::ZoomedInParent(bool x, int64_t& position) const {
 }
 
 // The position in the parent by the plain rule: the anchor (counted from the far edge when
-// flipped, scaled by the zoom) taken off the position (scaled too when it follows the zoom),
-// plus the extra offset.
+// flipped, scaled by the zoom) taken off the position (the motion's when one is attached, else
+// scaled too when it follows the zoom), plus the extra offset.
 int64_t TKisoControl::PlainPlacement(bool x) const {
     const int32_t zoom = x ? ZoomX() : ZoomY();
     const bool flip = x ? FlipH() : FlipV();
@@ -409,7 +413,9 @@ int64_t TKisoControl::PlainPlacement(bool x) const {
     const int64_t pos = x ? left_ : top_;
     const int64_t scaled_offset = offset * zoom / 256;
     const int64_t anchor = flip ? size - scaled_offset - 1 : scaled_offset;
-    const int64_t p = pos_zoomed_ ? pos * zoom / 256 : pos;
+    const int64_t p = GetMotion()   ? (x ? motion_x_ : motion_y_)
+                      : pos_zoomed_ ? pos * zoom / 256
+                                    : pos;
     return p - anchor + (x ? plus_x_ : plus_y_);
 }
 
@@ -666,9 +672,12 @@ bool TKisoControl::GetProp(uint8_t id, TPropValue& value) const {
         case PR_ANIPAUSED:
             value = PropValue(TPropType::Int, AniPaused() ? 1 : 0);
             return true;
-        case PR_PLAYING:
-            value = PropValue(TPropType::Int, 0);
-            return true;  // no motion is attached yet
+        case PR_PLAYING: {
+            const TKisoMotion* motion = GetMotion();
+            const bool playing = motion && !motion->Finished() && !IsPaused() && !AniPaused();
+            value = PropValue(TPropType::ReadOnly, playing ? 1 : 0);
+            return true;
+        }
         case PR_HANDLEKEY:
             value = PropValue(TPropType::Int, handle_key_ ? 1 : 0);
             return true;
@@ -785,6 +794,55 @@ bool TKisoControl::SetProp(uint8_t id, const TPropValue& value) {
             break;
     }
     return TKisoComponent::SetProp(id, value);
+}
+
+std::unique_ptr<TKisoMotion> TKisoControl::MakeMotion(std::string_view name) {
+    const TImageContext* context = TImageContext::Of(Owner());
+    if (!context || !context->load_motion) return nullptr;
+    std::unique_ptr<TMotionFilm> film = context->load_motion(*this, name);
+    return film ? std::make_unique<TKisoMotion>(std::move(film)) : nullptr;
+}
+
+void TKisoControl::LoadMotion(std::string_view name) {
+    FreeMotion();
+    motion_ = MakeMotion(name);
+}
+
+void TKisoControl::FreeMotion() {
+    if (!motion_) return;
+    motion_.reset();
+    SetMotionPosition(0, 0);
+    SetPriorityBump(0);
+}
+
+void TKisoControl::RestartMotion() {
+    if (motion_) motion_->Restart();
+}
+
+void TKisoControl::SetMotionPosition(int32_t x, int32_t y) {
+    if (x == motion_x_ && y == motion_y_) return;
+    Invalidate();
+    motion_x_ = x;
+    motion_y_ = y;
+    Invalidate();
+}
+
+bool TKisoControl::RepeatsMotion() const {
+    return KindImplements(Kind(), PR_REPEAT) && GetPropertyById(*this, PR_REPEAT).i != 0;
+}
+
+bool TKisoControl::StepMotion(TKisoMotion& motion) {
+    const TImageContext* context = TImageContext::Of(Owner());
+    if (!motion.Step(*this, context ? context->frame_elapsed_ms : 0, RepeatsMotion())) return false;
+    if (KindImplements(Kind(), PR_AUTOSCRAP) && GetPropertyById(*this, PR_AUTOSCRAP).i != 0)
+        return true;
+    RaiseEvent(PR_ONPLAYEND);
+    return false;
+}
+
+bool TKisoControl::Update() {
+    TKisoMotion* motion = GetMotion();
+    return motion && StepMotion(*motion);
 }
 
 void TKisoControl::SetPriority(int32_t priority) {

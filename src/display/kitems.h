@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +22,7 @@ class TCustomParam;
 class TKisoBase;
 class TKisoBaseList;
 class TKisoControl;
+class TKisoMotion;
 
 // PR_IGNOREMOUSE: normal, transparent to the mouse, hover only, left clicks pass, right clicks
 // pass.
@@ -235,6 +237,24 @@ class TKisoControl : public TKisoComponent {
     virtual void UpdateStaleSize() {}
     TKisoControl* FindFocusable();
 
+    // Motions. The motion playing on the control (a button's: that of its current look), or
+    // nullptr; while one is attached it places the control instead of left and top.
+    virtual TKisoMotion* GetMotion() const { return motion_.get(); }
+    // The motion file becomes the control's own motion, replacing the one it had. Nothing plays
+    // without the engine's motion files (tests of the display alone).
+    void LoadMotion(std::string_view name);
+    // The position and drawing order the motion gave the control are given up with it.
+    void FreeMotion();
+    // Every motion the control holds, before it is destroyed.
+    virtual void FreeMotions() { FreeMotion(); }
+    void RestartMotion();
+    int32_t MotionX() const { return motion_x_; }
+    int32_t MotionY() const { return motion_y_; }
+    void SetMotionPosition(int32_t x, int32_t y);
+    // The attached motion steps; when it has just finished the control goes (PR_AUTOSCRAP) or
+    // raises PR_ONPLAYEND.
+    bool Update() override;
+
     bool GetProp(uint8_t id, TPropValue& value) const override;
     bool SetProp(uint8_t id, const TPropValue& value) override;
     void SetPriority(int32_t priority) override;
@@ -252,6 +272,12 @@ class TKisoControl : public TKisoComponent {
     // The picture of the kind itself, under the children.
     virtual void DrawSelf(TCustomDIBX& /*surface*/, const TRect& /*clip*/) {}
     TArrayString PointArgs(int32_t x, int32_t y) const;
+    // A motion of the file for this control, or nullptr without the engine's motion files.
+    std::unique_ptr<TKisoMotion> MakeMotion(std::string_view name);
+    // One step of a motion; true when the control asks to be destroyed because it finished.
+    bool StepMotion(TKisoMotion& motion);
+    // Whether the control's PR_REPEAT (for kinds that have it) is on.
+    bool RepeatsMotion() const;
 
   private:
     void SetPlacement(int32_t& field, int32_t value);
@@ -286,6 +312,7 @@ class TKisoControl : public TKisoComponent {
     bool handle_key_ = false;
     std::string on_key_down_, on_key_up_, on_key_repeat_, on_focus_in_, on_focus_out_;
     std::string on_idle_;
+    std::unique_ptr<TKisoMotion> motion_;
 };
 
 // The property dispatch of scripts. Reading an identifier above 162 raises "GetPropエラー";

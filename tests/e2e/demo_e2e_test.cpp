@@ -167,6 +167,13 @@ TEST_F(DemoGameTest, TheStoryTypesItsPagesAndShowsTheHistory) {
     EXPECT_EQ(Count(Shot(290), 32, 366, 608, 424, blue), 0);
     EXPECT_GT(Count(Shot(390), 32, 366, 608, 424, blue), 100);
     EXPECT_GT(Count(Shot(390), 240, 366, 330, 398, pure_white), 50);
+    // Mina has walked in by her motion and stands beside the window: her blue dress over the
+    // grass, where the village alone has none.
+    const auto dress = [](uint32_t r, uint32_t g, uint32_t b) {
+        return r < 0x60 && b >= 0x70 && b >= g + 0x30;
+    };
+    EXPECT_EQ(Count(Art("village.png"), 480, 200, 600, 295, dress), 0);
+    EXPECT_GT(Count(Shot(290), 480, 200, 600, 295, dress), 1000);
     // The history over the darkened village: the blue house's wall is dark, and the only light
     // pixels there are those of the text of the first two pages, red phrase included.
     const TRgbaImage history = Shot(405);
