@@ -105,6 +105,7 @@ class TKisoParticle : public TKisoControl {
     // The creation command's PR_APPEARX, PR_APPEARY and PR_DELAY expressions (nullptr: empty).
     void SetExpressions(const TKisoParser* x, const TKisoParser* y, const TKisoParser* interval);
     void SetParam(std::optional<TKisoParticleParam> param) { param_ = param; }
+    const std::optional<TKisoParticleParam>& Param() const { return param_; }
     void Emit(int32_t steps, bool with_emission);
 
     int State() const { return state_; }

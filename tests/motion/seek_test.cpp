@@ -3,7 +3,9 @@
 
 #include "display/button.h"
 #include "display/controls_fixture.h"
+#include "display/fire.h"
 #include "display/images.h"
+#include "display/particle.h"
 #include "display/sound.h"
 #include "kmt_fixture.h"
 #include "motion/controlfilm.h"
@@ -17,6 +19,7 @@ namespace {
 
 using test::Bytes;
 using testing::GetInt;
+using testing::GetStr;
 using testing::SetInt;
 using testing::SetStr;
 
@@ -252,6 +255,56 @@ TEST_F(FilmSeekTest, AButtonsHoverMotionPlaysWhileThePointerIsOnIt) {
     // The normal look has no motion: the button stands where it was put, by the anchor the
     // motion gave it.
     EXPECT_EQ(button.GetScreenLeft(), 96);
+}
+
+// A particle track makes an emitter of its picture and motion whose parameter record moves along
+// the track (the bases with their easings, the rest linearly); a fire track makes a fire of the
+// track's buffer size and power.
+TEST_F(FilmSeekTest, ParticleAndFireTracksShowTheirEffects) {
+    files_["flake.brm"] = testing::CellStrip({0xFFFFFF}, 4, 4);
+    auto particle = std::make_unique<TParticleFrameList>();
+    particle->Length = 11;
+    particle->ImageFile = "flake.brm";
+    particle->MotionType = PM_FLUFF;
+    particle->PreRun = 300;
+    // interval base, interval range, x base start, y base start, x base end, y base end, x range,
+    // y range.
+    particle->Params = {100, 200, 0, 50, 10, 20, 110, 220, 5, 6, 25, 26};
+    particle->Reals = {0.5, 1, 1, 1.5, 3, 3};
+    particle->StartValues = {0, 0, 320, 240};
+    particle->EndValues = {0, 0, 320, 240};
+    auto fire = std::make_unique<TFireFrameList>();
+    fire->Length = 11;
+    fire->StartValues = {30, 40, 64, 48};
+    fire->EndValues = {30, 40, 64, 48};
+    fire->StartBufferWidth = fire->EndBufferWidth = 64;
+    fire->StartBufferHeight = fire->EndBufferHeight = 48;
+    fire->Power = 90;
+    TFilmManager film;
+    film.SetBaseList(list_.get(), "cine");
+    film.AddTrack(std::move(particle));
+    film.AddTrack(std::move(fire));
+    film.Resolve();
+    film.Seek(5);
+    auto* emitter = dynamic_cast<TKisoParticle*>(list_->FindComponent("cine_track0"));
+    ASSERT_NE(emitter, nullptr);
+    EXPECT_EQ(GetStr(*emitter, PR_SOURCE), "flake.brm");  // a film read from no folder
+    EXPECT_EQ(GetInt(*emitter, PR_PARTMOTION), PM_FLUFF);
+    EXPECT_EQ(GetInt(*emitter, PR_INDEX), 300);
+    EXPECT_NEAR(double(GetPropertyById(*emitter, PR_PARAM2).f), 1 + 2.0 * 5 / 11, 1e-12);
+    const std::optional<TKisoParticleParam>& param = emitter->Param();
+    ASSERT_TRUE(param.has_value());
+    EXPECT_EQ(param->interval_base, 150);
+    EXPECT_EQ(param->interval_range, 25);
+    EXPECT_EQ(param->x_base, 60);
+    EXPECT_EQ(param->y_base, 120);
+    EXPECT_EQ(param->x_range, 15);
+    EXPECT_EQ(param->y_range, 16);
+    auto* flames = dynamic_cast<TKisoFire*>(list_->FindComponent("cine_track1"));
+    ASSERT_NE(flames, nullptr);
+    EXPECT_EQ(GetInt(*flames, PR_ORIGWIDTH), 64);
+    EXPECT_EQ(GetInt(*flames, PR_POWER), 90);
+    EXPECT_EQ(flames->Left(), 30);
 }
 
 }  // namespace
