@@ -40,6 +40,27 @@ void TParticleNumbers::Clear() {
     next_ = 0;
 }
 
+// TKisoMotionParticle
+
+bool TKisoMotionParticle::Step(TKisoParticleImages& particle) {
+    TMotionFilm& film = Film();
+    film.Bind(particle);
+    const int32_t count = film.Duration();
+    int32_t frame = SaturateToInt32(Nearest(particle.Elapsed() / 16.666666666666668));
+    bool finished = false;
+    if (frame >= count) {
+        frame = count - 1;
+        finished = true;
+    }
+    if (film.Relative())
+        film.SetPlacement(particle.Left(), particle.Top());
+    else
+        film.SetPlacement(0, 0);
+    if (frame >= 0) film.Seek(frame);
+    reached_end_ = reached_end_ || finished;
+    return finished;
+}
+
 // TKisoParticleImages
 
 TKisoParticle* TKisoParticleImages::Emitter() const {
@@ -68,6 +89,11 @@ TRect TKisoParticleImages::LocalRect() const {
              SaturateToInt32(int64_t{r.Right} - x), SaturateToInt32(int64_t{r.Bottom} - y)};
     }
     return r;
+}
+
+TKisoMotion* TKisoParticleImages::GetMotion() const {
+    const TKisoParticle* emitter = Emitter();
+    return emitter ? emitter->Motion() : nullptr;
 }
 
 TKisoImageList* TKisoParticleImages::GetFrameList() {
@@ -186,8 +212,28 @@ void TKisoParticleImages::Advance(int32_t n) {
     }
 }
 
+bool TKisoParticleImages::LeftTheParent() const {
+    const TRect r = LocalRect();
+    switch (motion_type) {
+        case PM_SNOW:
+            return r.Top >= ParentHeight();
+        case PM_FLUFF:
+            return (p[1] >= 0 ? r.Left >= ParentWidth() : int64_t{r.Left} + Width() < 0) ||
+                   int64_t{r.Top} + Height() < 0;
+        case PM_TWISTER:
+            return r.Bottom < 0;
+        default:
+            return false;
+    }
+}
+
 bool TKisoParticleImages::Update() {
     if (finished_) return true;
+    TKisoParticle* emitter = Emitter();
+    if (TKisoMotionParticle* motion = emitter ? emitter->Motion() : nullptr) {
+        finished_ = motion->Step(*this) || LeftTheParent();
+        return finished_;
+    }
     TKisoCustomImages::Update();
     return finished_;
 }
@@ -362,9 +408,13 @@ void TKisoParticle::SetSource(const std::string& source) {
     source_ = source;
     DestroyParticles();
     frames_.Clear();
+    motion_.reset();
+    const TImageContext* context = TImageContext::Of(Owner());
     if (HasExtension(source, ".brm")) {
-        const TImageContext* context = TImageContext::Of(Owner());
         frames_.Load(context ? context->cache : nullptr, source, false);
+    } else if (HasExtension(source, ".kmt") && context && context->load_motion) {
+        if (std::unique_ptr<TMotionFilm> film = context->load_motion(*this, source))
+            motion_ = std::make_unique<TKisoMotionParticle>(std::move(film));
     }
     state_ = kStart;
 }
@@ -404,7 +454,8 @@ bool TKisoParticle::GetProp(uint8_t id, TPropValue& value) const {
             value = PropValue(TPropType::Bool, paused_);
             return true;
         case PR_PLAYING:
-            value = PropValue(TPropType::ReadOnly, !paused_ && !AniPaused());
+            value = PropValue(TPropType::ReadOnly,
+                              !paused_ && !AniPaused() && !(motion_ && motion_->ReachedEnd()));
             return true;
         default:
             return TKisoControl::GetProp(id, value);

@@ -9,11 +9,13 @@
 
 #include "display/imagelist.h"
 #include "display/images.h"
+#include "display/kmotion.h"
 
 namespace kiso {
 
 class TKisoParser;
 class TKisoParticle;
+class TKisoParticleImages;
 
 // PR_PARTMOTION: stop, swaying fall, radial, swaying rise, tornado.
 inline constexpr uint8_t PM_NONE = 0;
@@ -41,6 +43,22 @@ class TParticleNumbers {
     int32_t next_ = 0;
 };
 
+// The motion of an emitter whose source is a motion file, shared by all its particles: bound to
+// one particle at a time, it shows the frame of that particle's elapsed time.
+class TKisoMotionParticle : public TKisoMotion {
+  public:
+    explicit TKisoMotionParticle(std::unique_ptr<TMotionFilm> film)
+        : TKisoMotion(std::move(film)) {}
+
+    // True when the particle's time is at or beyond the last frame (which it then shows).
+    bool Step(TKisoParticleImages& particle);
+    // Some particle has reached the last frame.
+    bool ReachedEnd() const { return reached_end_; }
+
+  private:
+    bool reached_end_ = false;
+};
+
 // One particle: a system-named child of its emitter showing the emitter's frames, moved in whole
 // steps of kStepMs by the formula of its motion type. It is never saved.
 class TKisoParticleImages : public TKisoCustomImages {
@@ -57,6 +75,8 @@ class TKisoParticleImages : public TKisoCustomImages {
     int32_t Elapsed() const { return elapsed_; }
 
     TKisoImageList* GetFrameList() override;
+    // The emitter's motion, which places the particle while it plays.
+    TKisoMotion* GetMotion() const override;
     bool Update() override;
     bool GetProp(uint8_t id, TPropValue& value) const override;
 
@@ -68,6 +88,8 @@ class TKisoParticleImages : public TKisoCustomImages {
 
   private:
     TKisoParticle* Emitter() const;
+    // The end test a motion-driven particle adds for its motion type.
+    bool LeftTheParent() const;
     double Real() const;
     // The parent's width and height; 0 without one.
     int32_t ParentWidth() const;
@@ -110,6 +132,8 @@ class TKisoParticle : public TKisoControl {
 
     int State() const { return state_; }
     TKisoImageList& Frames() { return frames_; }
+    // The motion of a ".kmt" source, or nullptr.
+    TKisoMotionParticle* Motion() const { return motion_.get(); }
     // The living particles, oldest first (dead ones are dropped at the next walk).
     std::vector<TKisoParticleImages*> Particles() const;
     // The generator's draws as the particles take them; 0 without one.
@@ -144,6 +168,7 @@ class TKisoParticle : public TKisoControl {
     std::optional<TKisoParticleParam> param_;
     std::string source_;
     TKisoImageList frames_;
+    std::unique_ptr<TKisoMotionParticle> motion_;
     std::vector<TLiving> living_;
     uint8_t motion_type_ = PM_NONE;
     Extended p_[3] = {0, 0, 0};

@@ -307,5 +307,34 @@ TEST_F(FilmSeekTest, ParticleAndFireTracksShowTheirEffects) {
     EXPECT_EQ(flames->Left(), 30);
 }
 
+// An emitter whose source is a motion shares it among its particles: each shows the frame of its
+// own age, placed from where it stands, and goes when the motion has shown its last frame.
+TEST_F(FilmSeekTest, MotionParticlesEachPlayTheMotionAtTheirOwnAge) {
+    AddMotion("pics\\walk.kmt", 10, 200);
+    auto& emitter = Make<TKisoParticle>(LT_PARTICLE, "sparks");
+    emitter.SetWidth(320);
+    emitter.SetHeight(240);
+    SetInt(emitter, PR_PARTMOTION, PM_FLUFF);  // P0 = P1 = 0: the formula keeps them still
+    emitter.SetParam(TKisoParticleParam{100, 50, 0, 0, 48, 0});
+    SetStr(emitter, PR_SOURCE, "pics\\walk.kmt");
+    ASSERT_NE(emitter.Motion(), nullptr);
+    std::vector<int32_t> first;
+    for (int i = 0; i < 4; ++i) {
+        Frame(16);
+        first.push_back(emitter.Particles().front()->GetScreenLeft());
+    }
+    // 0, 16, 32, 48 ms old: film frames 0, 1, 2, 3 of a walk from 100 to 200 in ten frames. A
+    // particle takes its centre as anchor when it starts, before any picture has a size.
+    EXPECT_EQ(first, (std::vector<int32_t>{100, 111, 122, 133}));
+    ASSERT_EQ(emitter.Particles().size(), 2u);
+    EXPECT_EQ(emitter.Particles().back()->GetScreenLeft(), 100) << "the younger one starts over";
+    EXPECT_EQ(GetInt(emitter, PR_PLAYING), 1);
+    const int32_t oldest = emitter.Particles().front()->Handle();
+    for (int i = 0; i < 7; ++i)
+        Frame(16);
+    EXPECT_EQ(list_->Resolve(oldest), nullptr) << "past the last frame";
+    EXPECT_EQ(GetInt(emitter, PR_PLAYING), 0);
+}
+
 }  // namespace
 }  // namespace kiso
