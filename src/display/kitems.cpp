@@ -188,6 +188,7 @@ TKisoControl::~TKisoControl() = default;
 
 void TKisoControl::DetachFromParent() {
     if (!parent_) return;
+    parent_->ChildLeaving(*this);
     auto& siblings = parent_->children_;
     siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
     parent_ = nullptr;
@@ -305,6 +306,15 @@ void TKisoControl::SetLeft(int32_t v) {
 
 void TKisoControl::SetTop(int32_t v) {
     SetPlacement(top_, v);
+}
+
+void TKisoControl::MoveTo(int32_t left, int32_t top) {
+    if (left == left_ && top == top_) return;
+    Invalidate();
+    left_ = left;
+    top_ = top;
+    motion_x_ = motion_y_ = 0;
+    Invalidate();
 }
 
 void TKisoControl::SetOffsetX(int32_t v) {

@@ -175,6 +175,8 @@ class TKisoControl : public TKisoComponent {
     int32_t Height() const { return height_; }
     void SetLeft(int32_t v);
     void SetTop(int32_t v);
+    // Both at once, redrawing once where it was and once where it is.
+    void MoveTo(int32_t left, int32_t top);
     virtual void SetWidth(int32_t v);
     virtual void SetHeight(int32_t v);
     void SetOffsetX(int32_t v);
@@ -267,6 +269,8 @@ class TKisoControl : public TKisoComponent {
 
     // Detaches from the parent without the focus and invalidation rules (destruction).
     void DetachFromParent();
+    // A child is about to leave (moved elsewhere, released or destroyed); it is still whole.
+    virtual void ChildLeaving(TKisoControl& /*child*/) {}
 
   protected:
     // The picture of the kind itself, under the children.

@@ -119,8 +119,8 @@ void TKisoParticleImages::Start() {
             base_y_ = Top();
             phase_ = Real() * kTurn;
             radius_ = p[0] + 0.1L;
-            SetLeft(SaturateToInt32(int64_t{RoundToInt(radius_ * std::cos(phase_))} + base_x_));
-            SetTop(SaturateToInt32(int64_t{RoundToInt(radius_ * std::sin(phase_))} + base_y_));
+            MoveTo(SaturateToInt32(int64_t{RoundToInt(radius_ * std::cos(phase_))} + base_x_),
+                   SaturateToInt32(int64_t{RoundToInt(radius_ * std::sin(phase_))} + base_y_));
             // The farthest corner of the parent.
             const int32_t w = ParentWidth(), h = ParentHeight();
             const Extended cx = base_x_ >= w / 2 ? 0 : w;
@@ -153,14 +153,16 @@ void TKisoParticleImages::Advance(int32_t n) {
     switch (motion_type) {
         case PM_SNOW: {
             phase_ += phase_step_ * n;
-            SetLeft(SaturateToInt32(int64_t{RoundToInt(std::sin(phase_) * (p[1] + amplitude_))} +
-                                    base_x_));
+            const int32_t left = SaturateToInt32(
+                int64_t{RoundToInt(std::sin(phase_) * (p[1] + amplitude_))} + base_x_);
+            int32_t top = Top();
             y_accumulator_ += n * p[0];
             if (y_accumulator_ >= 1) {
                 const int32_t whole = TruncToInt(y_accumulator_);
-                SetTop(SaturateToInt32(int64_t{Top()} + whole));
+                top = SaturateToInt32(int64_t{top} + whole);
                 y_accumulator_ -= whole;
             }
+            MoveTo(left, top);
             if (LocalRect().Top >= ParentHeight()) finished_ = true;
             break;
         }
@@ -170,8 +172,8 @@ void TKisoParticleImages::Advance(int32_t n) {
                 finished_ = true;
                 break;
             }
-            SetLeft(SaturateToInt32(int64_t{RoundToInt(std::cos(phase_) * radius_)} + base_x_));
-            SetTop(SaturateToInt32(int64_t{RoundToInt(std::sin(phase_) * radius_)} + base_y_));
+            MoveTo(SaturateToInt32(int64_t{RoundToInt(std::cos(phase_) * radius_)} + base_x_),
+                   SaturateToInt32(int64_t{RoundToInt(std::sin(phase_) * radius_)} + base_y_));
             radius_ *= p[1];
             if (radius_ >= max_distance_) finished_ = true;
             phase_ += p[2];
@@ -179,9 +181,9 @@ void TKisoParticleImages::Advance(int32_t n) {
         }
         case PM_FLUFF: {
             x_accumulator_ += n * p[1];
-            SetLeft(TruncToInt(x_accumulator_));
             y_accumulator_ += n;
-            SetTop(SaturateToInt32(int64_t{base_y_} -
+            MoveTo(TruncToInt(x_accumulator_),
+                   SaturateToInt32(int64_t{base_y_} -
                                    TruncToInt(p[0] * y_accumulator_ * y_accumulator_)));
             const TRect r = LocalRect();
             if (p[1] >= 0 ? r.Left >= ParentWidth() : int64_t{r.Left} + Width() < 0)
@@ -196,10 +198,10 @@ void TKisoParticleImages::Advance(int32_t n) {
             const int32_t zoom = RoundToInt(g * 256);
             SetProp(PR_ZOOMX, PropValue(TPropType::Int, zoom));
             SetProp(PR_ZOOMY, PropValue(TPropType::Int, zoom));
-            SetLeft(
-                SaturateToInt32(int64_t{TruncToInt(g * std::sin(phase_) * amplitude_)} + base_x_));
             y_accumulator_ -= p[0];
-            SetTop(TruncToInt(y_accumulator_));
+            MoveTo(
+                SaturateToInt32(int64_t{TruncToInt(g * std::sin(phase_) * amplitude_)} + base_x_),
+                TruncToInt(y_accumulator_));
             // The nearer side of the turn is drawn in front.
             const int32_t priority = RoundToInt((g - 0.5L) / 0.5L * 2000 - 1000);
             if (priority != Priority()) SetPriority(priority);
@@ -285,19 +287,24 @@ std::optional<int32_t> TKisoParticle::Evaluate(TKisoParser& expression) const {
 
 std::vector<TKisoParticleImages*> TKisoParticle::Particles() const {
     std::vector<TKisoParticleImages*> out;
-    for (const TLiving& living : living_) {
-        TKisoObject* object = Owner()->Resolve(living.handle);
-        if (object) out.push_back(static_cast<TKisoParticleImages*>(object));
-    }
+    out.reserve(living_.size());
+    for (const TLiving& living : living_)
+        out.push_back(living.particle);
     return out;
 }
 
-void TKisoParticle::DropDead() {
-    std::erase_if(living_, [this](const TLiving& living) {
-        if (Owner()->Resolve(living.handle)) return false;
-        numbers_.Give(living.number);
-        return true;
+void TKisoParticle::ChildLeaving(TKisoControl& child) {
+    const auto it = std::find_if(living_.begin(), living_.end(), [&child](const TLiving& living) {
+        return living.particle == &child;
     });
+    if (it == living_.end()) return;
+    numbers_.Give(it->number);
+    living_.erase(it);
+}
+
+void TKisoParticle::FreeMotions() {
+    TKisoControl::FreeMotions();
+    motion_.reset();
 }
 
 int32_t TKisoParticle::TakeNumber() {
@@ -312,7 +319,6 @@ int32_t TKisoParticle::TakeNumber() {
 void TKisoParticle::DestroyParticles() {
     for (TKisoParticleImages* particle : Particles())
         Owner()->Release(*particle);
-    living_.clear();
     numbers_.Clear();
 }
 
@@ -334,7 +340,8 @@ void TKisoParticle::Spawn(int32_t x, int32_t y, int64_t left) {
     auto owned = std::make_unique<TKisoParticleImages>(Owner());
     TKisoParticleImages& particle = *owned;
     particle.StoreName("\x01" + Name() + "\x01" + std::to_string(number));
-    living_.push_back({Owner()->RegisterObject(std::move(owned)), number});
+    Owner()->RegisterObject(std::move(owned));
+    living_.push_back({&particle, number});
     particle.SetProp(PR_IGNOREMOUSE, PropValue(TPropType::Int, IM_ALL));
     particle.motion_type = motion_type_;
     particle.SetParent(this);
@@ -349,7 +356,6 @@ void TKisoParticle::Spawn(int32_t x, int32_t y, int64_t left) {
 }
 
 void TKisoParticle::Emit(int32_t steps, bool with_emission) {
-    DropDead();
     if (with_emission) countdown_ -= int64_t{steps} * kStepMs;
     if (steps > 0) {
         const std::vector<TKisoParticleImages*> particles = Particles();
@@ -393,7 +399,6 @@ bool TKisoParticle::Update() {
             }
             break;
         default:
-            DropDead();
             if (living_.empty()) return true;
             accumulator_ = SaturateToInt32(int64_t{accumulator_} + elapsed);
             Emit(accumulator_ / kStepMs, false);

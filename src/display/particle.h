@@ -134,12 +134,17 @@ class TKisoParticle : public TKisoControl {
     TKisoImageList& Frames() { return frames_; }
     // The motion of a ".kmt" source, or nullptr.
     TKisoMotionParticle* Motion() const { return motion_.get(); }
-    // The living particles, oldest first (dead ones are dropped at the next walk).
+    // The living particles, oldest first.
     std::vector<TKisoParticleImages*> Particles() const;
     // The generator's draws as the particles take them; 0 without one.
     int32_t Random(int32_t n) const;
     double RandomReal() const;
 
+    // A particle that leaves the emitter, whoever takes it away, is forgotten and its number
+    // handed back.
+    void ChildLeaving(TKisoControl& child) override;
+    // The particles' shared motion goes while the registry can still be searched.
+    void FreeMotions() override;
     bool Update() override;
     bool GetProp(uint8_t id, TPropValue& value) const override;
     bool SetProp(uint8_t id, const TPropValue& value) override;
@@ -147,15 +152,14 @@ class TKisoParticle : public TKisoControl {
     void LoadFromStream(TByteReader& in, int32_t version) override;
 
   private:
+    // A particle with the number in its name.
     struct TLiving {
-        int32_t handle;
+        TKisoParticleImages* particle;
         int32_t number;
     };
 
     void SetSource(const std::string& source);
     void DestroyParticles();
-    // Forgets the particles the base list has destroyed, handing their numbers back.
-    void DropDead();
     // The smallest free number whose name no other component holds.
     int32_t TakeNumber();
     void Spawn(int32_t x, int32_t y, int64_t left);
