@@ -311,10 +311,15 @@ void TKisoControl::SetTop(int32_t v) {
 void TKisoControl::MoveTo(int32_t left, int32_t top) {
     if (left == left_ && top == top_) return;
     Invalidate();
+    MoveQuietly(left, top);
+    Invalidate();
+}
+
+void TKisoControl::MoveQuietly(int32_t left, int32_t top) {
+    if (left == left_ && top == top_) return;
     left_ = left;
     top_ = top;
     motion_x_ = motion_y_ = 0;
-    Invalidate();
 }
 
 void TKisoControl::SetOffsetX(int32_t v) {

@@ -177,6 +177,9 @@ class TKisoControl : public TKisoComponent {
     void SetTop(int32_t v);
     // Both at once, redrawing once where it was and once where it is.
     void MoveTo(int32_t left, int32_t top);
+    // Both at once without redrawing: for children whose parent redraws its whole area for
+    // them (an emitter's particles, which are drawn only inside it).
+    void MoveQuietly(int32_t left, int32_t top);
     virtual void SetWidth(int32_t v);
     virtual void SetHeight(int32_t v);
     void SetOffsetX(int32_t v);

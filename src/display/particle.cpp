@@ -119,8 +119,8 @@ void TKisoParticleImages::Start() {
             base_y_ = Top();
             phase_ = Real() * kTurn;
             radius_ = p[0] + 0.1L;
-            MoveTo(SaturateToInt32(int64_t{RoundToInt(radius_ * std::cos(phase_))} + base_x_),
-                   SaturateToInt32(int64_t{RoundToInt(radius_ * std::sin(phase_))} + base_y_));
+            MoveQuietly(SaturateToInt32(int64_t{RoundToInt(radius_ * std::cos(phase_))} + base_x_),
+                        SaturateToInt32(int64_t{RoundToInt(radius_ * std::sin(phase_))} + base_y_));
             // The farthest corner of the parent.
             const int32_t w = ParentWidth(), h = ParentHeight();
             const Extended cx = base_x_ >= w / 2 ? 0 : w;
@@ -162,7 +162,7 @@ void TKisoParticleImages::Advance(int32_t n) {
                 top = SaturateToInt32(int64_t{top} + whole);
                 y_accumulator_ -= whole;
             }
-            MoveTo(left, top);
+            MoveQuietly(left, top);
             if (LocalRect().Top >= ParentHeight()) finished_ = true;
             break;
         }
@@ -172,8 +172,8 @@ void TKisoParticleImages::Advance(int32_t n) {
                 finished_ = true;
                 break;
             }
-            MoveTo(SaturateToInt32(int64_t{RoundToInt(std::cos(phase_) * radius_)} + base_x_),
-                   SaturateToInt32(int64_t{RoundToInt(std::sin(phase_) * radius_)} + base_y_));
+            MoveQuietly(SaturateToInt32(int64_t{RoundToInt(std::cos(phase_) * radius_)} + base_x_),
+                        SaturateToInt32(int64_t{RoundToInt(std::sin(phase_) * radius_)} + base_y_));
             radius_ *= p[1];
             if (radius_ >= max_distance_) finished_ = true;
             phase_ += p[2];
@@ -182,9 +182,9 @@ void TKisoParticleImages::Advance(int32_t n) {
         case PM_FLUFF: {
             x_accumulator_ += n * p[1];
             y_accumulator_ += n;
-            MoveTo(TruncToInt(x_accumulator_),
-                   SaturateToInt32(int64_t{base_y_} -
-                                   TruncToInt(p[0] * y_accumulator_ * y_accumulator_)));
+            MoveQuietly(TruncToInt(x_accumulator_),
+                        SaturateToInt32(int64_t{base_y_} -
+                                        TruncToInt(p[0] * y_accumulator_ * y_accumulator_)));
             const TRect r = LocalRect();
             if (p[1] >= 0 ? r.Left >= ParentWidth() : int64_t{r.Left} + Width() < 0)
                 finished_ = true;
@@ -199,7 +199,7 @@ void TKisoParticleImages::Advance(int32_t n) {
             SetProp(PR_ZOOMX, PropValue(TPropType::Int, zoom));
             SetProp(PR_ZOOMY, PropValue(TPropType::Int, zoom));
             y_accumulator_ -= p[0];
-            MoveTo(
+            MoveQuietly(
                 SaturateToInt32(int64_t{TruncToInt(g * std::sin(phase_) * amplitude_)} + base_x_),
                 TruncToInt(y_accumulator_));
             // The nearer side of the turn is drawn in front.
@@ -357,10 +357,13 @@ void TKisoParticle::Spawn(int32_t x, int32_t y, int64_t left) {
 
 void TKisoParticle::Emit(int32_t steps, bool with_emission) {
     if (with_emission) countdown_ -= int64_t{steps} * kStepMs;
-    if (steps > 0) {
+    // The particles move without redrawing themselves: the emitter redraws its whole area once,
+    // which holds every place a particle can be drawn.
+    if (steps > 0 && !living_.empty()) {
         const std::vector<TKisoParticleImages*> particles = Particles();
         for (auto it = particles.rbegin(); it != particles.rend(); ++it)
             (*it)->Advance(steps);
+        Invalidate();
     }
     if (!with_emission || motion_type_ == PM_NONE) return;
     int64_t left = int64_t{steps} * kStepMs;
@@ -374,6 +377,7 @@ void TKisoParticle::Emit(int32_t steps, bool with_emission) {
             break;
         }
         Spawn(x, y, left);
+        Invalidate();
     }
 }
 
