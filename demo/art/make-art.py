@@ -328,6 +328,19 @@ def waves():
         c.write_png("waves-%d.png" % (i + 1))
 
 
+def snowflake():
+    """A snowflake for the title's snow: a soft white dot, brightest in the middle."""
+    size = 5
+    c = Canvas(size, size)
+    for y in range(size):
+        for x in range(size):
+            d = math.hypot(x + 0.5 - size / 2, y + 0.5 - size / 2)
+            light = clamp(1.15 - d / 2.6)
+            if light > 0.004:
+                c.px[y * size + x] = [0.94, 0.96, 1.0, light]
+    c.write_png("flake.png")
+
+
 # --- the title's text speed setting ------------------------------------------------------------
 
 
@@ -542,6 +555,7 @@ def main():
     button("quit-lit.png", rgb(0xA05A8E), rgb(0x5A2A5E), power_symbol, lit=True)
     sparkle_frames()
     waves()
+    snowflake()
     slider_bar()
     slider_thumb()
     slider_arrows()

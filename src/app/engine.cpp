@@ -131,6 +131,7 @@ void TEngine::InitImages() {
     };
     image_context_.http = environment_.http.get();
     image_context_.http_done = &http_completions_;
+    image_context_.random = &random_;
     bases_->wipe_environment.read_file = image_context_.cache->Reader();
     bases_->wipe_environment.image_param = project_->ImageParam();
     bases_->wipe_environment.random = &random_;

@@ -26,8 +26,14 @@ int32_t TKsRandom::Draw() {
 
 int32_t TScriptRandom::Next(int32_t n) {
     seed_ = seed_ * 134775813u + 1u;
+    if (n <= 0) return 0;
     const uint64_t product = uint64_t{seed_} * static_cast<uint32_t>(n);
     return static_cast<int32_t>(product >> 32);
+}
+
+double TScriptRandom::NextReal() {
+    seed_ = seed_ * 134775813u + 1u;
+    return seed_ / 4294967296.0;
 }
 
 }  // namespace kiso

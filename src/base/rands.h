@@ -35,8 +35,10 @@ class TScriptRandom {
   public:
     void SetSeed(uint32_t seed) { seed_ = seed; }
     uint32_t Seed() const { return seed_; }
-    // 0 <= r < n for n > 0; for n <= 0 the same arithmetic with n as unsigned.
+    // 0 <= r < n for n > 0; a range n <= 0 gives 0 (the seed still moves on).
     int32_t Next(int32_t n);
+    // 0 <= r < 1: the next seed over 2^32.
+    double NextReal();
 
   private:
     uint32_t seed_ = 0;

@@ -287,6 +287,9 @@ void TKisoBaseList::AssignName(TKisoObject& object, std::string name) {
     if (registered) IndexName(object, false);
     object.StoreName(std::move(name));
     if (registered) IndexName(object, true);
+    // Siblings are kept in drawing order, which the name takes part in.
+    if (TKisoControl* control = object.AsControl(); control && control->Parent())
+        control->Parent()->SortChildren();
 }
 
 TCustomWipe* TKisoBaseList::SetActiveBase(int32_t index, int kind, bool reverse, bool reset,

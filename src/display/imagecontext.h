@@ -19,6 +19,7 @@ class TKisoHistoryFormatManager;
 class TKisoParser;
 class TKisoReadList;
 class TMotionFilm;
+class TScriptRandom;
 struct TTextContext;
 namespace platform {
 class IHttpClient;
@@ -52,6 +53,9 @@ struct TImageContext {
     // cannot be read or is damaged. Without it controls play no motions.
     std::function<std::unique_ptr<TMotionFilm>(TKisoControl& target, std::string_view name)>
         load_motion;
+    // The scripts' generator, which particles and fires draw from in a fixed order, so that a
+    // seeded run plays back the same; without it every draw gives 0.
+    TScriptRandom* random = nullptr;
 
     // The context of a base list's components; without one they show nothing and never advance.
     static void Attach(TKisoBaseList* list, TImageContext* context);

@@ -4,6 +4,7 @@
 #include "display/box.h"
 #include "display/button.h"
 #include "display/caption.h"
+#include "display/fire.h"
 #include "display/gauge.h"
 #include "display/http.h"
 #include "display/imagecaption.h"
@@ -11,11 +12,13 @@
 #include "display/mapimage.h"
 #include "display/menu.h"
 #include "display/mes.h"
+#include "display/particle.h"
 #include "display/propmotion.h"
 #include "display/slider.h"
 #include "display/sound.h"
 #include "display/tile.h"
 #include "display/timer.h"
+#include "display/wave.h"
 
 namespace kiso {
 
@@ -38,6 +41,9 @@ std::unique_ptr<TKisoObject> NewComponent(TKisoBaseList* owner, uint8_t kind) {
     if (kind == LT_SLIDER) return std::make_unique<TKisoSlider>(owner);
     if (kind == LT_SCROLLBAR) return std::make_unique<TKisoScrollbar>(owner);
     if (kind == LT_GAUGE) return std::make_unique<TKisoGauge>(owner);
+    if (kind == LT_PARTICLE) return std::make_unique<TKisoParticle>(owner);
+    if (kind == LT_FIRE) return std::make_unique<TKisoFire>(owner);
+    if (kind == LT_WAVE) return std::make_unique<TKisoWave>(owner);
     return std::make_unique<TKisoStoredControl>(owner, kind);
 }
 

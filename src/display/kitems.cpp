@@ -188,10 +188,29 @@ TKisoControl::~TKisoControl() = default;
 
 void TKisoControl::DetachFromParent() {
     if (!parent_) return;
+    parent_->ChildLeaving(*this);
     auto& siblings = parent_->children_;
     siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
     parent_ = nullptr;
 }
+
+namespace {
+
+// Sibling order: the 0x01 0x01 snapshot on top, other system names at the bottom, then
+// priority, then the name's bytes.
+bool DrawsBefore(const TKisoControl* a, const TKisoControl* b) {
+    const std::string_view top("\x01\x01", 2);
+    const bool a_top = a->Name() == top, b_top = b->Name() == top;
+    if (a_top != b_top) return b_top;
+    const bool a_sys = a->IsSystem(), b_sys = b->IsSystem();
+    if (a_sys != b_sys) return a_sys;
+    const int64_t pa = int64_t{a->Priority()} + a->PriorityBump();
+    const int64_t pb = int64_t{b->Priority()} + b->PriorityBump();
+    if (pa != pb) return pa < pb;
+    return a->Name() < b->Name();
+}
+
+}  // namespace
 
 void TKisoControl::SetParent(TKisoControl* parent) {
     if (parent == parent_ || parent == this || (parent && IsAncestorOf(parent))) return;
@@ -202,8 +221,11 @@ void TKisoControl::SetParent(TKisoControl* parent) {
     DetachFromParent();
     parent_ = parent;
     if (parent_) {
-        parent_->children_.push_back(this);
-        parent_->SortChildren();
+        // Into its place among the siblings, which are kept in drawing order: emitters add
+        // children by the thousand.
+        std::vector<TKisoControl*>& siblings = parent_->children_;
+        siblings.insert(std::upper_bound(siblings.begin(), siblings.end(), this, DrawsBefore),
+                        this);
     }
     Invalidate();
     if (!list) return;
@@ -224,24 +246,6 @@ bool TKisoControl::IsAncestorOf(const TKisoControl* other) const {
     }
     return false;
 }
-
-namespace {
-
-// Sibling order: the 0x01 0x01 snapshot on top, other system names at the bottom, then
-// priority, then the name's bytes.
-bool DrawsBefore(const TKisoControl* a, const TKisoControl* b) {
-    const std::string_view top("\x01\x01", 2);
-    const bool a_top = a->Name() == top, b_top = b->Name() == top;
-    if (a_top != b_top) return b_top;
-    const bool a_sys = a->IsSystem(), b_sys = b->IsSystem();
-    if (a_sys != b_sys) return a_sys;
-    const int64_t pa = int64_t{a->Priority()} + a->PriorityBump();
-    const int64_t pb = int64_t{b->Priority()} + b->PriorityBump();
-    if (pa != pb) return pa < pb;
-    return a->Name() < b->Name();
-}
-
-}  // namespace
 
 void TKisoControl::SortChildren() {
     std::stable_sort(children_.begin(), children_.end(), DrawsBefore);
@@ -302,6 +306,20 @@ void TKisoControl::SetLeft(int32_t v) {
 
 void TKisoControl::SetTop(int32_t v) {
     SetPlacement(top_, v);
+}
+
+void TKisoControl::MoveTo(int32_t left, int32_t top) {
+    if (left == left_ && top == top_) return;
+    Invalidate();
+    MoveQuietly(left, top);
+    Invalidate();
+}
+
+void TKisoControl::MoveQuietly(int32_t left, int32_t top) {
+    if (left == left_ && top == top_) return;
+    left_ = left;
+    top_ = top;
+    motion_x_ = motion_y_ = 0;
 }
 
 void TKisoControl::SetOffsetX(int32_t v) {
@@ -460,7 +478,12 @@ void TKisoControl::Invalidate() {
         r = Intersect(r, clip);
         if (IsEmpty(r)) return;
     }
+    if (parent_) parent_->InvalidateFromChild(r);
     base->AddDirtyRect(r);
+}
+
+void TKisoControl::InvalidateFromChild(TRect& r) const {
+    if (parent_) parent_->InvalidateFromChild(r);
 }
 
 void TKisoControl::Draw(TCustomDIBX& surface) {

@@ -175,6 +175,11 @@ class TKisoControl : public TKisoComponent {
     int32_t Height() const { return height_; }
     void SetLeft(int32_t v);
     void SetTop(int32_t v);
+    // Both at once, redrawing once where it was and once where it is.
+    void MoveTo(int32_t left, int32_t top);
+    // Both at once without redrawing: for children whose parent redraws its whole area for
+    // them (an emitter's particles, which are drawn only inside it).
+    void MoveQuietly(int32_t left, int32_t top);
     virtual void SetWidth(int32_t v);
     virtual void SetHeight(int32_t v);
     void SetOffsetX(int32_t v);
@@ -199,6 +204,9 @@ class TKisoControl : public TKisoComponent {
 
     // Adds the control's visible rectangle to its base's dirty region.
     void Invalidate();
+    // A descendant's dirty rectangle on its way to the base: ancestors that draw their children
+    // displaced widen it, each passing it on to its own parent.
+    virtual void InvalidateFromChild(TRect& r) const;
     // Its own picture, then the children.
     virtual void Draw(TCustomDIBX& surface);
     // The topmost control under the point whose mouse mode is in modes, or nullptr.
@@ -264,6 +272,8 @@ class TKisoControl : public TKisoComponent {
 
     // Detaches from the parent without the focus and invalidation rules (destruction).
     void DetachFromParent();
+    // A child is about to leave (moved elsewhere, released or destroyed); it is still whole.
+    virtual void ChildLeaving(TKisoControl& /*child*/) {}
 
   protected:
     // The picture of the kind itself, under the children.

@@ -24,6 +24,8 @@ class TMotionFilm {
     // The frame shown last.
     virtual int32_t CurrentFrame() const = 0;
     virtual void Seek(int32_t frame) = 0;
+    // Drives another control from now on (the motion an emitter's particles share).
+    virtual void Bind(TKisoControl& target) = 0;
 };
 
 // The motion a control plays (one per control; a button has one per look): its film and the

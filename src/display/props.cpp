@@ -128,6 +128,12 @@ constexpr TScriptConstant kScriptConstants[] = {
     {"FS_ITALIC", 2},
     {"FS_UNDERLINE", 4},
     {"FS_STRIKEOUT", 8},
+    // PR_PARTMOTION
+    {"PM_NONE", 0},
+    {"PM_SNOW", 1},
+    {"PM_STAR", 2},
+    {"PM_FLUFF", 3},
+    {"PM_TWISTER", 4},
     // The property motion command's curve
     {"MT_NORMAL", 0},
     {"MT_INC", 1},

@@ -21,6 +21,9 @@ class TControlFilm final : public TMotionFilm {
     void SetPlacement(int32_t x, int32_t y) override { film_.SetPlacement(x, y); }
     int32_t CurrentFrame() const override { return film_.CurrentFrame(); }
     void Seek(int32_t frame) override { film_.Seek(frame); }
+    void Bind(TKisoControl& target) override {
+        film_.SetMotionTarget(target.Owner(), target.Handle());
+    }
 
   private:
     TFilmManager film_;

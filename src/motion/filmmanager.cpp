@@ -22,10 +22,6 @@ constexpr std::string_view kMotionMagic = "KisoMotion";
 // A kind byte and the common part of a record: the least a track takes in a file.
 constexpr size_t kMinTrackBytes = 1 + 6 * 4 + 3;
 
-bool IsEffect(const TCustomFrameList& track) {
-    return dynamic_cast<const TEffectFrameList*>(&track) != nullptr;
-}
-
 }  // namespace
 
 std::unique_ptr<TCustomFrameList> NewFrameList(uint8_t kind) {
@@ -212,13 +208,7 @@ void TFilmManager::ShowTrack(size_t index, int32_t t, int32_t page) {
         HideTrack(track, t);
         return;
     }
-    if (track.ComponentKind() == LT_NONE) {
-        if (IsEffect(track) && !traced_effects_ && trace) {
-            trace("particle and fire tracks show nothing yet");
-            traced_effects_ = true;
-        }
-        return;
-    }
+    if (track.ComponentKind() == LT_NONE) return;
     TKisoObject* component = TrackComponent(index, page);
     if (!component) return;
     track.Prepare(*component);

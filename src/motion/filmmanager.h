@@ -111,7 +111,6 @@ class TFilmManager {
     int32_t target_ = 0;
     int32_t placement_x_ = 0, placement_y_ = 0;
     const TWipeFrameList* last_wipe_ = nullptr;
-    bool traced_effects_ = false;
     // Reused at every frame.
     TFrameProps props_;
     TPropValue value_;

@@ -1,6 +1,7 @@
 #include "motion/rectframes.h"
 
 #include "base/rect.h"
+#include "display/particle.h"
 #include "display/props.h"
 #include "motion/interpolate.h"
 
@@ -90,8 +91,7 @@ void TParticleFrameList::VisitRecord(TFieldVisitor& fields) {
     fields.Ints("alpha", {&StartAlpha, &EndAlpha});
 }
 
-// The parameter record's values have no property of their own; the emitter takes them when the
-// effects show.
+// The parameter record's values have no property of their own: Show hands them to the emitter.
 void TParticleFrameList::Compute(int32_t k, TFrameProps& out) const {
     const auto* previous = dynamic_cast<const TParticleFrameList*>(After);
     const TParticleFrameList& from = previous ? *previous : *this;
@@ -109,6 +109,35 @@ void TParticleFrameList::Compute(int32_t k, TFrameProps& out) const {
     }
     out.Int(PR_ALPHA, InterpolateAlpha(follows ? from.EndAlpha : StartAlpha, n, k, EndAlpha));
     Clip.Compute(follows ? from.Clip.end : Clip.start, n, k, out);
+}
+
+void TParticleFrameList::Prepare(TKisoObject& component) {
+    auto* emitter = dynamic_cast<TKisoParticle*>(&component);
+    if (!emitter || ImageFile.empty()) return;
+    const std::string source = Resolve(ImageFile);
+    if (GetPropertyById(*emitter, PR_SOURCE).s != source)
+        emitter->SetProp(PR_SOURCE, PropText(source));
+}
+
+// Stored as interval base, interval range, x base, y base, x range, y range, each start and end
+// (the bases' ends after both starts); only the bases have easings of their own.
+void TParticleFrameList::Show(TKisoObject& component, int32_t elapsed) {
+    auto* emitter = dynamic_cast<TKisoParticle*>(&component);
+    if (!emitter) return;
+    const auto* previous = dynamic_cast<const TParticleFrameList*>(After);
+    const int32_t n = Steps();
+    const auto pair = [&](size_t start, size_t end, uint8_t ease) {
+        const int32_t from = previous ? previous->Params[end] : Params[start];
+        return Interpolate(ease, from, n, elapsed, Params[end]);
+    };
+    TKisoParticleParam param;
+    param.interval_base = pair(0, 1, kEaseLinear);
+    param.interval_range = pair(2, 3, kEaseLinear);
+    param.x_base = pair(4, 6, BaseEaseX);
+    param.y_base = pair(5, 7, BaseEaseY);
+    param.x_range = pair(8, 10, kEaseLinear);
+    param.y_range = pair(9, 11, kEaseLinear);
+    emitter->SetParam(param);
 }
 
 }  // namespace kiso

@@ -25,17 +25,11 @@ class TBoxFrameList : public TRectFrameList {
     void VisitRecord(TFieldVisitor& fields) override;
 };
 
-// The effect kinds show nothing of their own yet: their records are read, kept and written, and
-// their values are worked out, but no component is made for them.
-class TEffectFrameList : public TRectFrameList {
-  public:
-    uint8_t ComponentKind() const override { return LT_NONE; }
-};
-
 // Kind 7: a fire, its buffer size, zoom and clip moving.
-class TFireFrameList : public TEffectFrameList {
+class TFireFrameList : public TRectFrameList {
   public:
     uint8_t KindByte() const override { return 7; }
+    uint8_t ComponentKind() const override { return LT_FIRE; }
     void Compute(int32_t elapsed, TFrameProps& out) const override;
 
     int32_t StartBufferWidth = 0, StartBufferHeight = 0, EndBufferWidth = 0, EndBufferHeight = 0;
@@ -51,10 +45,15 @@ class TFireFrameList : public TEffectFrameList {
 // Kind 6: a particle emitter. Its record starts with the rectangle group like the others, and
 // lists the positions again after the particle's parameters; the later ones are the ones used,
 // the first ones are kept as they were read.
-class TParticleFrameList : public TEffectFrameList {
+class TParticleFrameList : public TRectFrameList {
   public:
     uint8_t KindByte() const override { return 6; }
+    uint8_t ComponentKind() const override { return LT_PARTICLE; }
     void Compute(int32_t elapsed, TFrameProps& out) const override;
+    // The picture, taken relative to the film's folder.
+    void Prepare(TKisoObject& component) override;
+    // The emitter's parameter record, made when it has none and its six values replaced.
+    void Show(TKisoObject& component, int32_t elapsed) override;
 
     TRectEnds PrefixStart, PrefixEnd;
     uint8_t PrefixEaseX = 0, PrefixEaseY = 0;

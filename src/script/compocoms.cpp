@@ -15,6 +15,7 @@
 #include "display/images.h"
 #include "display/kitems.h"
 #include "display/mes.h"
+#include "display/particle.h"
 #include "display/propmotion.h"
 #include "display/props.h"
 #include "history/histories.h"
@@ -204,6 +205,11 @@ void TComComponent::Execute(TCallMan& cm, int32_t& pc) {
             wait->CopyFrom(*delay);
             images->SetLastFrameWait(std::move(wait));
         }
+    }
+    if (Kind() == ckParticleNew) {
+        if (auto* particle = dynamic_cast<TKisoParticle*>(object))
+            particle->SetExpressions(props_.Find(PR_APPEARX), props_.Find(PR_APPEARY),
+                                     props_.Find(PR_DELAY));
     }
     ApplyProperties(*object, [this, &cm](uint8_t id) -> std::optional<const TCustomParam*> {
         TKisoParser* expr = props_.Find(id);

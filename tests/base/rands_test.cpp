@@ -49,15 +49,17 @@ TEST(KsRandom, DrawGivesAPermutationFixedByTheIncrement) {
 }
 
 TEST(ScriptRandom, DrawsTheHighHalfOfSeedTimesN) {
-    // From seed 0 the seeds run 1, 134775814, 3698175007, 870078620, 1172187917, ...; n <= 0 is
-    // taken as unsigned, so -1 gives seed - 1 and 0 gives 0.
+    // From seed 0 the seeds run 1, 134775814, 3698175007, 870078620, 1172187917, ...; a range
+    // n <= 0 gives 0 but still takes its turn.
     TScriptRandom random;
     const struct {
         int32_t n, expected;
-    } draws[] = {{100, 0}, {100, 3}, {100, 86}, {-1, 870078619}, {0, 0}};
+    } draws[] = {{100, 0}, {100, 3}, {100, 86}, {-1, 0}, {0, 0}};
     for (const auto& draw : draws)
         EXPECT_EQ(random.Next(draw.n), draw.expected);
     EXPECT_EQ(random.Seed(), 1172187917u);
+    // The real draw is the next seed over 2^32.
+    EXPECT_EQ(random.NextReal(), ((1172187917u * 134775813u) + 1u) / 4294967296.0);
 
     // The same seed gives the same sequence.
     TScriptRandom a, b;

@@ -118,6 +118,8 @@ TEST(PropertyDispatch, EveryIdentifierOnEveryKind) {
                     if (id == PR_INDEX && (kind == LT_MES || kind == LT_SOUND)) expected = before.i;
                     if ((id == PR_ORIGWIDTH || id == PR_ORIGHEIGHT) && kind != LT_FIRE)
                         expected = before.i;
+                    // A fire's size follows its buffer and zoom alone.
+                    if ((id == PR_WIDTH || id == PR_HEIGHT) && kind == LT_FIRE) expected = before.i;
                     // A menu without items shows them from the first; values read within their
                     // range.
                     if (id == PR_TOPINDEX) expected = 0;

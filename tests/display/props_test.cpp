@@ -176,7 +176,8 @@ TEST(ScriptConstants, ExactNamesOnly) {
         {"LT_NONE", 0},     {"LT_CABINET", 27}, {"LT_MAPIMG", 18},     {"PR_NAME", 0},
         {"PR_PARAM3", 102}, {"PR_APPEARX", 92}, {"PR_REPEATPOS", 162}, {"IM_NONE", 0},
         {"IM_RCLICK", 4},   {"HA_CENTER", 1},   {"HA_RIGHT", 2},       {"OT_HORIZONTAL", 0},
-        {"OT_VERTICAL", 1}, {"FS_ITALIC", 2},   {"FS_STRIKEOUT", 8},
+        {"OT_VERTICAL", 1}, {"FS_ITALIC", 2},   {"FS_STRIKEOUT", 8},   {"PM_NONE", 0},
+        {"PM_TWISTER", 4},
     };
     for (const auto& [name, expected] : hits) {
         int32_t value = -1;

@@ -200,5 +200,31 @@ TEST_F(DemoGameTest, TheStoryTypesItsPagesAndShowsTheHistory) {
               50);
 }
 
+// The title's snow draws from the scripts' generator, so a seed replays a run pixel for pixel
+// and another seed lets it fall elsewhere.
+TEST_F(DemoGameTest, SnowFallsAsTheSeedSays) {
+    const char* bin = std::getenv("KISO_BIN_DIR");
+    ASSERT_NE(bin, nullptr);
+    const auto run = [&](int seed, const std::string& name) {
+        const auto result =
+            test::RunProgram("kisoplayer", "--headless --ticks 75 --seed " + std::to_string(seed) +
+                                               " --shot 70:" + test::Quote(dir.File(name)) + " " +
+                                               test::Quote(std::string(bin) + "/../demo/game"));
+        EXPECT_EQ(result.status, 0) << result.out;
+        return dir.Read(name);
+    };
+    const std::string first = run(5, "a.png"), again = run(5, "b.png"), other = run(6, "c.png");
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(first, again);
+    EXPECT_NE(first, other);
+
+    // Flakes over the night sky: light pixels where the sky picture has none.
+    const TRgbaImage shot = Load(dir.File("a.png")), sky = Art("title-bg.png");
+    const auto flake = [](uint32_t r, uint32_t g, uint32_t b) {
+        return r >= 0x90 && g >= 0x90 && b >= 0xA0;
+    };
+    EXPECT_GT(Count(shot, 0, 300, 640, 420, flake), Count(sky, 0, 300, 640, 420, flake) + 50);
+}
+
 }  // namespace
 }  // namespace kiso

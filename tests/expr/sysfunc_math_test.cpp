@@ -58,7 +58,7 @@ TEST_F(MathFunctions, RandomFollowsItsSeed) {
     EXPECT_EQ(Eval("Random(100)"), "0");
     EXPECT_EQ(Eval("Random(100)"), "3");
     EXPECT_EQ(Eval("Random(100)"), "86");
-    EXPECT_EQ(Eval("Random(-1)"), "870078619");  // n taken as unsigned
+    EXPECT_EQ(Eval("Random(-1)"), "0");  // an empty range
     EXPECT_EQ(Eval("Random(0)"), "0");
 
     random_.SetSeed(4242);

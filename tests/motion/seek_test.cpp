@@ -3,7 +3,9 @@
 
 #include "display/button.h"
 #include "display/controls_fixture.h"
+#include "display/fire.h"
 #include "display/images.h"
+#include "display/particle.h"
 #include "display/sound.h"
 #include "kmt_fixture.h"
 #include "motion/controlfilm.h"
@@ -17,6 +19,7 @@ namespace {
 
 using test::Bytes;
 using testing::GetInt;
+using testing::GetStr;
 using testing::SetInt;
 using testing::SetStr;
 
@@ -252,6 +255,85 @@ TEST_F(FilmSeekTest, AButtonsHoverMotionPlaysWhileThePointerIsOnIt) {
     // The normal look has no motion: the button stands where it was put, by the anchor the
     // motion gave it.
     EXPECT_EQ(button.GetScreenLeft(), 96);
+}
+
+// A particle track makes an emitter of its picture and motion whose parameter record moves along
+// the track (the bases with their easings, the rest linearly); a fire track makes a fire of the
+// track's buffer size and power.
+TEST_F(FilmSeekTest, ParticleAndFireTracksShowTheirEffects) {
+    files_["flake.brm"] = testing::CellStrip({0xFFFFFF}, 4, 4);
+    auto particle = std::make_unique<TParticleFrameList>();
+    particle->Length = 11;
+    particle->ImageFile = "flake.brm";
+    particle->MotionType = PM_FLUFF;
+    particle->PreRun = 300;
+    // interval base, interval range, x base start, y base start, x base end, y base end, x range,
+    // y range.
+    particle->Params = {100, 200, 0, 50, 10, 20, 110, 220, 5, 6, 25, 26};
+    particle->Reals = {0.5, 1, 1, 1.5, 3, 3};
+    particle->StartValues = {0, 0, 320, 240};
+    particle->EndValues = {0, 0, 320, 240};
+    auto fire = std::make_unique<TFireFrameList>();
+    fire->Length = 11;
+    fire->StartValues = {30, 40, 64, 48};
+    fire->EndValues = {30, 40, 64, 48};
+    fire->StartBufferWidth = fire->EndBufferWidth = 64;
+    fire->StartBufferHeight = fire->EndBufferHeight = 48;
+    fire->Power = 90;
+    TFilmManager film;
+    film.SetBaseList(list_.get(), "cine");
+    film.AddTrack(std::move(particle));
+    film.AddTrack(std::move(fire));
+    film.Resolve();
+    film.Seek(5);
+    auto* emitter = dynamic_cast<TKisoParticle*>(list_->FindComponent("cine_track0"));
+    ASSERT_NE(emitter, nullptr);
+    EXPECT_EQ(GetStr(*emitter, PR_SOURCE), "flake.brm");  // a film read from no folder
+    EXPECT_EQ(GetInt(*emitter, PR_PARTMOTION), PM_FLUFF);
+    EXPECT_EQ(GetInt(*emitter, PR_INDEX), 300);
+    EXPECT_NEAR(double(GetPropertyById(*emitter, PR_PARAM2).f), 1 + 2.0 * 5 / 11, 1e-12);
+    const std::optional<TKisoParticleParam>& param = emitter->Param();
+    ASSERT_TRUE(param.has_value());
+    EXPECT_EQ(param->interval_base, 150);
+    EXPECT_EQ(param->interval_range, 25);
+    EXPECT_EQ(param->x_base, 60);
+    EXPECT_EQ(param->y_base, 120);
+    EXPECT_EQ(param->x_range, 15);
+    EXPECT_EQ(param->y_range, 16);
+    auto* flames = dynamic_cast<TKisoFire*>(list_->FindComponent("cine_track1"));
+    ASSERT_NE(flames, nullptr);
+    EXPECT_EQ(GetInt(*flames, PR_ORIGWIDTH), 64);
+    EXPECT_EQ(GetInt(*flames, PR_POWER), 90);
+    EXPECT_EQ(flames->Left(), 30);
+}
+
+// An emitter whose source is a motion shares it among its particles: each shows the frame of its
+// own age, placed from where it stands, and goes when the motion has shown its last frame.
+TEST_F(FilmSeekTest, MotionParticlesEachPlayTheMotionAtTheirOwnAge) {
+    AddMotion("pics\\walk.kmt", 10, 200);
+    auto& emitter = Make<TKisoParticle>(LT_PARTICLE, "sparks");
+    emitter.SetWidth(320);
+    emitter.SetHeight(240);
+    SetInt(emitter, PR_PARTMOTION, PM_FLUFF);  // P0 = P1 = 0: the formula keeps them still
+    emitter.SetParam(TKisoParticleParam{100, 50, 0, 0, 48, 0});
+    SetStr(emitter, PR_SOURCE, "pics\\walk.kmt");
+    ASSERT_NE(emitter.Motion(), nullptr);
+    std::vector<int32_t> first;
+    for (int i = 0; i < 4; ++i) {
+        Frame(16);
+        first.push_back(emitter.Particles().front()->GetScreenLeft());
+    }
+    // 0, 16, 32, 48 ms old: film frames 0, 1, 2, 3 of a walk from 100 to 200 in ten frames. A
+    // particle takes its centre as anchor when it starts, before any picture has a size.
+    EXPECT_EQ(first, (std::vector<int32_t>{100, 111, 122, 133}));
+    ASSERT_EQ(emitter.Particles().size(), 2u);
+    EXPECT_EQ(emitter.Particles().back()->GetScreenLeft(), 100) << "the younger one starts over";
+    EXPECT_EQ(GetInt(emitter, PR_PLAYING), 1);
+    const int32_t oldest = emitter.Particles().front()->Handle();
+    for (int i = 0; i < 7; ++i)
+        Frame(16);
+    EXPECT_EQ(list_->Resolve(oldest), nullptr) << "past the last frame";
+    EXPECT_EQ(GetInt(emitter, PR_PLAYING), 0);
 }
 
 }  // namespace
