@@ -221,11 +221,14 @@ void TKisoControl::SetParent(TKisoControl* parent) {
     DetachFromParent();
     parent_ = parent;
     if (parent_) {
-        // Into its place among the siblings, which are kept in drawing order: emitters add
-        // children by the thousand.
+        // Into its place among the siblings when they are in drawing order (emitters add children
+        // by the thousand); at the end when they wait for a sort anyway.
         std::vector<TKisoControl*>& siblings = parent_->children_;
-        siblings.insert(std::upper_bound(siblings.begin(), siblings.end(), this, DrawsBefore),
-                        this);
+        if (parent_->children_sorted_)
+            siblings.insert(std::upper_bound(siblings.begin(), siblings.end(), this, DrawsBefore),
+                            this);
+        else
+            siblings.push_back(this);
     }
     Invalidate();
     if (!list) return;
@@ -248,7 +251,17 @@ bool TKisoControl::IsAncestorOf(const TKisoControl* other) const {
 }
 
 void TKisoControl::SortChildren() {
-    std::stable_sort(children_.begin(), children_.end(), DrawsBefore);
+    children_sorted_ = false;
+}
+
+// A child added while the order waits for a sort went to the end, so the stable sort puts it after
+// its equals, where an insertion in order would have put it too.
+const std::vector<TKisoControl*>& TKisoControl::Children() const {
+    if (!children_sorted_) {
+        std::stable_sort(children_.begin(), children_.end(), DrawsBefore);
+        children_sorted_ = true;
+    }
+    return children_;
 }
 
 TKisoBase* TKisoControl::GetBase() {
@@ -494,8 +507,9 @@ void TKisoControl::Draw(TCustomDIBX& surface) {
     if (!IsEmpty(r)) {
         // By position rather than by iterator, and without a per-frame copy: should a child's
         // drawing ever change this list, the walk still reads only live entries.
-        for (size_t i = 0; i < children_.size(); ++i) {
-            TKisoControl* child = children_[i];
+        const std::vector<TKisoControl*>& children = Children();
+        for (size_t i = 0; i < children.size(); ++i) {
+            TKisoControl* child = children[i];
             if (!child->Visible()) continue;
             const TRect cr = child->OwnClip();
             const TRect area = IsEmpty(cr) ? r : Intersect(r, cr);
@@ -511,7 +525,8 @@ void TKisoControl::Draw(TCustomDIBX& surface) {
 
 TKisoControl* TKisoControl::HitTest(int32_t x, int32_t y, std::initializer_list<uint8_t> modes) {
     if (!Visible() || !Contains(GetScreenRect(), x, y)) return nullptr;
-    for (auto it = children_.rbegin(); it != children_.rend(); ++it) {
+    const std::vector<TKisoControl*>& children = Children();
+    for (auto it = children.rbegin(); it != children.rend(); ++it) {
         if (TKisoControl* hit = (*it)->HitTest(x, y, modes)) return hit;
     }
     const bool takes_mode = std::find(modes.begin(), modes.end(), ignore_mouse_) != modes.end();
@@ -586,7 +601,8 @@ void TKisoControl::KeyRepeat(const TArrayString& keys) {
 }
 
 TKisoControl* TKisoControl::FindFocusable() {
-    for (auto it = children_.rbegin(); it != children_.rend(); ++it) {
+    const std::vector<TKisoControl*>& children = Children();
+    for (auto it = children.rbegin(); it != children.rend(); ++it) {
         if (!(*it)->Visible()) continue;
         if (TKisoControl* found = (*it)->FindFocusable()) return found;
     }
@@ -897,7 +913,7 @@ void TKisoControl::SaveToStream(TByteWriter& out) const {
          {&on_key_down_, &on_key_up_, &on_key_repeat_, &on_focus_in_, &on_focus_out_})
         out.WriteString(*s);
     std::vector<const TKisoControl*> saved;
-    for (const TKisoControl* child : children_) {
+    for (const TKisoControl* child : Children()) {
         const TKisoBaseList* list = child->Owner();
         if (child->Kind() == LT_NONE || child->IsSystem()) continue;
         if (list && list->IsReleasePending(*child)) continue;

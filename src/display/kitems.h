@@ -157,8 +157,11 @@ class TKisoControl : public TKisoComponent {
     TKisoControl* Parent() const { return parent_; }
     // Refused for itself, a descendant and the current parent.
     void SetParent(TKisoControl* parent);
-    const std::vector<TKisoControl*>& Children() const { return children_; }
+    // In drawing order.
+    const std::vector<TKisoControl*>& Children() const;
     bool IsAncestorOf(const TKisoControl* other) const;
+    // Says the children's drawing order may have changed (a priority or a name did); they are
+    // sorted again when next read, so many changes in one update cost one sort.
     void SortChildren();
     // The base that contains the control; a base answers itself.
     TKisoBase* GetBase();
@@ -305,7 +308,9 @@ class TKisoControl : public TKisoComponent {
     bool visible_ = true;
     TKisoControl* parent_ = nullptr;
     int32_t color_ = 0;
-    std::vector<TKisoControl*> children_;
+    // Sorted lazily: read through Children().
+    mutable std::vector<TKisoControl*> children_;
+    mutable bool children_sorted_ = true;
     TRect update_rect_{0, 0, 1, 1};
     std::string on_mouse_move_, on_mouse_in_, on_mouse_out_, on_lbtn_down_, on_lbtn_up_,
         on_rbtn_down_, on_rbtn_up_, on_wheel_down_, on_wheel_up_;
