@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "base/errors.h"
+#include "component_blocks.h"
 #include "display/baselist.h"
 #include "display/imagecontext.h"
 #include "expr/values.h"
@@ -51,25 +51,12 @@ struct Engine {
     }
     // A caption of the kind read from bytes into the active base; nullptr when they do not load.
     TKisoControl* Load(uint8_t kind, const std::string& bytes, int32_t version) {
-        TKisoControl* caption = list.CreateComponent(kind)->AsControl();
-        caption->SetParent(&list.ActiveBase());
-        TByteReader in(bytes, "save.dat");
-        try {
-            caption->LoadFromStream(in, version);
-        } catch (const EKisoError&) {
-            list.Release(*caption);
-            return nullptr;
-        }
-        return caption;
+        TKisoObject* object = fuzz::LoadComponent(list, kind, bytes, version, true);
+        return object ? object->AsControl() : nullptr;
     }
 };
 
-std::string SaveOf(const TKisoControl& control) {
-    std::string bytes;
-    TByteWriter out(bytes);
-    control.SaveToStream(out);
-    return bytes;
-}
+using fuzz::SaveOf;
 
 }  // namespace
 

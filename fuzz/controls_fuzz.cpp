@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "base/errors.h"
+#include "component_blocks.h"
 #include "display/baselist.h"
 #include "display/imagecontext.h"
 #include "expr/values.h"
@@ -55,16 +55,8 @@ struct Engine {
     }
     // A control of the kind read from bytes into the active base; nullptr when they do not load.
     TKisoControl* Load(uint8_t kind, const std::string& bytes, int32_t version) {
-        TKisoControl* control = list.CreateComponent(kind)->AsControl();
-        control->SetParent(&list.ActiveBase());
-        TByteReader in(bytes, "save.dat");
-        try {
-            control->LoadFromStream(in, version);
-        } catch (const EKisoError&) {
-            list.Release(*control);
-            return nullptr;
-        }
-        return control;
+        TKisoObject* object = fuzz::LoadComponent(list, kind, bytes, version, true);
+        return object ? object->AsControl() : nullptr;
     }
     void Frame() {
         context.tick_count += context.frame_elapsed_ms;
@@ -74,12 +66,7 @@ struct Engine {
     }
 };
 
-std::string SaveOf(const TKisoControl& control) {
-    std::string bytes;
-    TByteWriter out(bytes);
-    control.SaveToStream(out);
-    return bytes;
-}
+using fuzz::SaveOf;
 
 // Pointer, buttons and keys over a few frames, drawing after each.
 void Exercise(Engine& engine, const uint8_t* data, size_t size) {

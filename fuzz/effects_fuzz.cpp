@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "base/errors.h"
 #include "base/rands.h"
+#include "component_blocks.h"
 #include "display/baselist.h"
 #include "display/imagecontext.h"
 #include "expr/parser.h"
@@ -54,25 +54,12 @@ struct Engine {
         list.SetSize(64, 48);
     }
     TKisoControl* Load(uint8_t kind, const std::string& bytes, int32_t version) {
-        TKisoControl* control = list.CreateComponent(kind)->AsControl();
-        control->SetParent(&list.ActiveBase());
-        TByteReader in(bytes, "save.dat");
-        try {
-            control->LoadFromStream(in, version);
-        } catch (const EKisoError&) {
-            list.Release(*control);
-            return nullptr;
-        }
-        return control;
+        TKisoObject* object = fuzz::LoadComponent(list, kind, bytes, version, true);
+        return object ? object->AsControl() : nullptr;
     }
 };
 
-std::string SaveOf(const TKisoControl& control) {
-    std::string bytes;
-    TByteWriter out(bytes);
-    control.SaveToStream(out);
-    return bytes;
-}
+using fuzz::SaveOf;
 
 }  // namespace
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "base/errors.h"
+#include "component_blocks.h"
 #include "display/baselist.h"
 #include "display/imagecontext.h"
 #include "media/mediaitems.h"
@@ -71,24 +71,11 @@ struct Engine {
     }
 
     TKisoObject* Load(uint8_t kind, const std::string& bytes, int32_t version) {
-        TKisoObject* object = list.CreateComponent(kind);
-        TByteReader in(bytes, "save.dat");
-        try {
-            object->LoadFromStream(in, version);
-        } catch (const EKisoError&) {
-            list.Release(*object);
-            return nullptr;
-        }
-        return object;
+        return fuzz::LoadComponent(list, kind, bytes, version, false);
     }
 };
 
-std::string SaveOf(const TKisoObject& object) {
-    std::string bytes;
-    TByteWriter out(bytes);
-    object.SaveToStream(out);
-    return bytes;
-}
+using fuzz::SaveOf;
 
 }  // namespace
 
